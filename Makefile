@@ -1,0 +1,44 @@
+# Everything goes through CMake into build/. ARCH selects -march (default native;
+# ARCH=x86-64 gives a portable build that still requires popcount).
+ARCH ?= native
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CTEST_FLAGS = --output-on-failure -j $(JOBS)
+
+RELEASE = build/release
+ASAN = build/asan
+TSAN = build/tsan
+
+.PHONY: all build run test test-slow test-asan test-tsan bench format clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH)
+	$(CMAKE) --build $(RELEASE) -j $(JOBS)
+
+run: build
+	./$(RELEASE)/quillfen
+
+test: build
+	cd $(RELEASE) && ctest $(CTEST_FLAGS) -LE slow
+
+# Deep suites (full perft files and the like), kept out of the default run.
+test-slow: build
+	cd $(RELEASE) && ctest $(CTEST_FLAGS) -L slow
+
+test-asan:
+	$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_SANITIZE=address
+	$(CMAKE) --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ctest $(CTEST_FLAGS) -LE slow
+
+test-tsan:
+	$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_SANITIZE=thread
+	$(CMAKE) --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && ctest $(CTEST_FLAGS) -LE slow
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,12 @@
+#include <iostream>
+
+#include "frontend/console.h"
+
+int main() {
+  if (!hasPopcount()) {
+    std::cout << "No Popcount support - Engine does't work on this hardware!" << std::endl;
+    return 0;
+  }
+  runConsole(std::cin);
+  return 0;
+}

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "frontend/initialize.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  buildTables();
+  return RUN_ALL_TESTS();
+}
