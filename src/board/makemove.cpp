@@ -1,5 +1,6 @@
 // Copy-make: applying one move to a fresh child, with every key, the material key,
 // the castling rights, the en-passant square and both attack maps brought up to date.
+#include <bit>
 #include <utility>
 
 #include "board/castling.h"
@@ -13,35 +14,95 @@ constexpr Piece PAWN_OF[2] = {WPAWN, BPAWN};
 
 Bitboard Position::computeAttacks(Color color) {
   const Bitboard occ = occupied(), own = byColor[color];
-  Bitboard all = 0;
-
-  auto sliders = [&](PieceType type, auto attacksOf) {
-    Bitboard set = 0;
-    for (Bitboard b = own & byType[type]; b;) {
-      Square s = popLsb(b);
-      Bitboard a = attacksOf(s);
-      attacksFrom[s] = a;
-      set |= a;
-    }
-    attacksByPiece[makePiece(type, color)] = set;
-    all |= set;
-  };
-  sliders(QUEEN, [occ](Square s) { return queenAttacks(s, occ); });
-  sliders(ROOK, [occ](Square s) { return rookAttacks(s, occ); });
-  sliders(BISHOP, [occ](Square s) { return bishopAttacks(s, occ); });
-  sliders(KNIGHT, [](Square s) { return knightAttacks[s]; });
-
+  Bitboard queens = 0, rooks = 0, bishops = 0, knights = 0;
+  for (Bitboard b = own & byType[QUEEN]; b;) {
+    Square s = popLsb(b);
+    queens |= attacksFrom[s] = rookAttacks(s, occ) | bishopAttacks(s, occ);
+  }
+  for (Bitboard b = own & byType[ROOK]; b;) {
+    Square s = popLsb(b);
+    rooks |= attacksFrom[s] = rookAttacks(s, occ);
+  }
+  for (Bitboard b = own & byType[BISHOP]; b;) {
+    Square s = popLsb(b);
+    bishops |= attacksFrom[s] = bishopAttacks(s, occ);
+  }
+  for (Bitboard b = own & byType[KNIGHT]; b;) {
+    Square s = popLsb(b);
+    knights |= attacksFrom[s] = knightAttacks[s];
+  }
   const Bitboard pawns = own & byType[PAWN];
   for (Bitboard b = pawns; b;) {
     Square s = popLsb(b);
     attacksFrom[s] = pawnAttacks[color][s];
   }
   const Bitboard pawnSet = pawnAttackSet(color, pawns);
-  attacksByPiece[makePiece(PAWN, color)] = pawnSet;
-
   const Square king = kingSquare[color];
-  attacksFrom[king] = attacksByPiece[makePiece(KING, color)] = kingAttacks[king];
-  return all | pawnSet | kingAttacks[king];
+  const Bitboard kingSet = kingAttacks[king];
+  attacksFrom[king] = kingSet;
+
+  Bitboard* byPiece = attacksByPiece + color;
+  byPiece[2 * QUEEN] = queens;
+  byPiece[2 * ROOK] = rooks;
+  byPiece[2 * BISHOP] = bishops;
+  byPiece[2 * KNIGHT] = knights;
+  byPiece[2 * PAWN] = pawnSet;
+  byPiece[2 * KING] = kingSet;
+  return queens | rooks | bishops | knights | pawnSet | kingSet;
+}
+
+namespace {
+
+inline Bitboard attacksOfPiece(Piece piece, Square s, Bitboard occ) {
+  switch (typeOf(piece)) {
+    case QUEEN: return rookAttacks(s, occ) | bishopAttacks(s, occ);
+    case ROOK: return rookAttacks(s, occ);
+    case BISHOP: return bishopAttacks(s, occ);
+    case KNIGHT: return knightAttacks[s];
+    case PAWN: return pawnAttacks[colorOf(piece)][s];
+    default: return kingAttacks[s];
+  }
+}
+
+}  // namespace
+
+// The maps were copied from the parent; the pieces standing on `placed` have their
+// new attacks already.
+// A slider's attacks change exactly when they reached a square whose occupancy
+// changed (found from that square, since attacks along a line are symmetric); knight,
+// pawn and king attacks depend on their square only. The per-piece unions are rebuilt
+// for the piece codes that gained, lost or changed a piece.
+inline void Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces) {
+  const Bitboard occ = occupied();
+  const Bitboard rookLike = (byType[ROOK] | byType[QUEEN]) & ~placed;
+  const Bitboard bishopLike = (byType[BISHOP] | byType[QUEEN]) & ~placed;
+  Bitboard touched = 0;
+  for (Bitboard changed = occupiedBefore ^ occ; changed;) {
+    Square c = popLsb(changed);
+    touched |= (rookAttacks(c, occupiedBefore) & rookLike) | (bishopAttacks(c, occupiedBefore) & bishopLike);
+  }
+  while (touched) {
+    Square s = popLsb(touched);
+    Bitboard a = 0;
+    if (rookLike & squareBB[s]) a = rookAttacks(s, occ);
+    if (bishopLike & squareBB[s]) a |= bishopAttacks(s, occ);
+    attacksFrom[s] = a;
+    changedPieces |= 1u << board[s];
+  }
+  for (changedPieces &= (1u << BLANK) - 1; changedPieces; changedPieces &= changedPieces - 1) {
+    const Piece piece = Piece(std::countr_zero(changedPieces));
+    const Bitboard pieces = byColor[colorOf(piece)] & byType[typeOf(piece)];
+    Bitboard set = 0;
+    if (typeOf(piece) == PAWN) set = pawnAttackSet(colorOf(piece), pieces);
+    else
+      for (Bitboard b = pieces; b;) set |= attacksFrom[popLsb(b)];
+    attacksByPiece[piece] = set;
+  }
+}
+
+inline Bitboard Position::attackedBy(Color color) const {
+  const Bitboard* a = attacksByPiece + color;
+  return a[2 * QUEEN] | a[2 * ROOK] | a[2 * BISHOP] | a[2 * KNIGHT] | a[2 * PAWN] | a[2 * KING];
 }
 
 inline void Position::setEnPassant(Square square) {
@@ -74,6 +135,9 @@ bool Position::makeMove(Move move) {
   const Square from = moveFrom(move), to = moveTo(move);
   const Piece piece = board[from];
   const Color us = Color(sideToMove), them = opponent(us);
+  const Bitboard occupiedBefore = occupied();
+  Bitboard placed = squareBB[to];
+  uint32_t changedPieces = 1u << piece;
 
   ++pliesFromRoot;
   capturedPiece = board[to];
@@ -84,20 +148,34 @@ bool Position::makeMove(Move move) {
     case NORMAL:
       if (capturedPiece != BLANK) {
         removePiece(capturedPiece, to);
+        changedPieces |= 1u << capturedPiece;
         if (typeOf(capturedPiece) == PAWN) pawnKey ^= zobrist::pieceKeys[capturedPiece][to];
         if (materialKey != MATERIAL_KEY_UNUSUAL) materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
         else updateMaterialAfterCapture();
       }
       addPiece(piece, to);
-      if (typeOf(piece) == PAWN) {
-        pawnKey ^= zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to];
-        drawPlyCount = 0;
-        // Polyglot rule: the square counts only when an enemy pawn can take.
-        if ((to ^ from) == 16 && (adjacentOnRank[to - 24] & pieces(them, PAWN))) setEnPassant(Square((from + to) / 2));
-      } else {
+      // One dispatch on the kind of piece for its bookkeeping and its new attacks.
+      switch (typeOf(piece)) {
+        case PAWN:
+          pawnKey ^= zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to];
+          drawPlyCount = 0;
+          // Polyglot rule: the square counts only when an enemy pawn can take.
+          if ((to ^ from) == 16 && (adjacentOnRank[to - 24] & pieces(them, PAWN)))
+            setEnPassant(Square((from + to) / 2));
+          attacksFrom[to] = pawnAttacks[us][to];
+          break;
+        case KNIGHT: attacksFrom[to] = knightAttacks[to]; break;
+        case BISHOP: attacksFrom[to] = bishopAttacks(to, occupied()); break;
+        case ROOK: attacksFrom[to] = rookAttacks(to, occupied()); break;
+        case QUEEN: attacksFrom[to] = rookAttacks(to, occupied()) | bishopAttacks(to, occupied()); break;
+        default:
+          kingSquare[us] = to;
+          attacksFrom[to] = kingAttacks[to];
+          break;
+      }
+      if (typeOf(piece) != PAWN) {
         if (capturedPiece != BLANK) drawPlyCount = 0;
         else drawPlyCount += drawPlyCount < 255;
-        if (typeOf(piece) == KING) kingSquare[us] = to;
       }
       break;
 
@@ -105,6 +183,8 @@ bool Position::makeMove(Move move) {
       const Piece promoted = makePiece(promotionType(move), us);
       if (capturedPiece != BLANK) removePiece(capturedPiece, to);
       addPiece(promoted, to);
+      attacksFrom[to] = attacksOfPiece(promoted, to, occupied());
+      changedPieces |= 1u << promoted | 1u << capturedPiece;
       drawPlyCount = 0;
       pawnKey ^= zobrist::pieceKeys[piece][from];
       updateMaterialAfterPromotion(promoted, capturedPiece);
@@ -117,6 +197,8 @@ bool Position::makeMove(Move move) {
       addPiece(piece, to);
       removePiece(victim, victimSquare);
       capturedPiece = victim;
+      attacksFrom[to] = pawnAttacks[us][to];
+      changedPieces |= 1u << victim;
       drawPlyCount = 0;
       pawnKey ^= zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to] ^
                  zobrist::pieceKeys[victim][victimSquare];
@@ -131,6 +213,10 @@ bool Position::makeMove(Move move) {
       removePiece(rook, castleRookSquare[index]);
       addPiece(piece, CASTLE_KING_TO[index]);
       addPiece(rook, CASTLE_ROOK_TO[index]);
+      placed = squareBB[CASTLE_KING_TO[index]] | squareBB[CASTLE_ROOK_TO[index]];
+      attacksFrom[CASTLE_KING_TO[index]] = kingAttacks[CASTLE_KING_TO[index]];
+      attacksFrom[CASTLE_ROOK_TO[index]] = rookAttacks(CASTLE_ROOK_TO[index], occupied());
+      changedPieces |= 1u << rook;
       drawPlyCount += drawPlyCount < 255;
       kingSquare[us] = CASTLE_KING_TO[index];
       break;
@@ -149,8 +235,9 @@ bool Position::makeMove(Move move) {
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
   moveCount = 0;
-  attackedByUs = computeAttacks(them);
-  attackedByThem = computeAttacks(us);
+  updateAttacks(occupiedBefore, placed, changedPieces);
+  attackedByUs = attackedBy(them);
+  attackedByThem = attackedBy(us);
   lastMove = move;
   return !(attackedByUs & squareBB[kingSquare[us]]);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -71,14 +72,16 @@ struct Position {
   const Position* previous;  // overwritten with the parent after the block copy
   const MaterialEntry* material;
   PawnEntry* pawnEntry;
-
-  // --- Per node: reset or recomputed ---
-  ValuedMove moves[MAX_MOVES];
-  int32_t moveCount;
+  // The attack maps travel with the block: makeMove then recomputes only the pieces
+  // that moved and the sliders whose rays the move touched.
   Bitboard attacksFrom[64];
+  Bitboard attacksByPiece[12];
   Bitboard attackedByThem;
   Bitboard attackedByUs;
-  Bitboard attacksByPiece[12];
+
+  // --- Per node: reset or filled by the generators and the picker ---
+  ValuedMove moves[MAX_MOVES];
+  int32_t moveCount;
   Bitboard blockers[2];
   Bitboard kingSliders[2];
   int32_t pickIndex, stageStart, stage;
@@ -102,8 +105,8 @@ struct Position {
   Position();
   // A position from trusted FEN text; a text the reader refuses gives the start position.
   explicit Position(std::string_view fen);
-  // The child constructor: copies the parent's placement, keys and state and links
-  // to it. The attack maps are left for makeMove (or copyAttackData) to fill.
+  // The child constructor: copies the parent's placement, keys, state and attack maps
+  // and links to it; makeMove (or switchSide) then brings it up to date.
   explicit Position(const Position* parent);
 
   // Replaces the whole position and the castling configuration. On a refused text
@@ -148,6 +151,10 @@ struct Position {
   bool inCheck() const { return (attackedByThem & squareBB[kingSquare[sideToMove]]) != 0; }
 
  private:
+  static constexpr size_t COPIED_BYTES = 816;
+  static void copyBlock(unsigned char* to, const unsigned char* from);
+  void updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces);
+  Bitboard attackedBy(Color color) const;
   struct Uninitialized {};
   explicit Position(Uninitialized) {}
   void setUpFrom(const Piece* placement, Color side, uint8_t rights, Square ep, int plyCount);
@@ -164,7 +171,8 @@ struct Position {
 // whole object must stay a plain value (no constructor work beyond the copy).
 static_assert(std::is_trivially_copyable_v<Position>);
 static_assert(std::is_standard_layout_v<Position>);
-static_assert(offsetof(Position, moves) == 192, "the block copied into a child is three cache lines");
+static_assert(offsetof(Position, attacksFrom) == 192, "placement, keys and state fill three cache lines");
+static_assert(offsetof(Position, moves) == 816, "the block a child copies");
 
 // Material-key weights per Piece code: materialKey = 1839 + sum of count x weight.
 inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
@@ -176,9 +184,26 @@ constexpr int32_t MATERIAL_KEY_UNUSUAL = 239329;
 void deleteChain(const Position* head);
 
 inline Position::Position(const Position* parent) {
-  std::memcpy(static_cast<void*>(this), parent, offsetof(Position, moves));
+  copyBlock(reinterpret_cast<unsigned char*>(this), reinterpret_cast<const unsigned char*>(parent));
   previous = parent;
   clearPerNodeFields();
+}
+
+// Vector moves, not a library call: this runs once per node of every search.
+inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
+  static_assert(COPIED_BYTES == offsetof(Position, moves) && COPIED_BYTES % 16 == 0);
+#ifdef __AVX2__
+#pragma GCC unroll 32
+  for (size_t i = 0; i + 32 <= COPIED_BYTES; i += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+  if constexpr (COPIED_BYTES % 32)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + COPIED_BYTES - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + COPIED_BYTES - 16)));
+#else
+#pragma GCC unroll 64
+  for (size_t i = 0; i < COPIED_BYTES; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
 }
 
 inline void Position::clearPerNodeFields() {
