@@ -162,10 +162,9 @@ bool Position::setFromFEN(std::string_view text, FenError* why) {
     i = end + 1;
   }
   if (i < text.size()) {
-    char fileChar = text[i++];
-    char rankChar = 0;
-    if (fileChar >= 'a' && fileChar <= 'h' && i < text.size()) rankChar = text[i++];
-    f.epSquare = readEnPassant(fileChar, rankChar, f);
+    size_t end = std::min(text.find(' ', i), text.size());
+    if (end - i == 2) f.epSquare = readEnPassant(text[i], text[i + 1], f);
+    i = end;
   }
   while (i < text.size() && text[i] == ' ') ++i;
   if (i < text.size()) f.drawPlyCount = readCounter(text.substr(i));

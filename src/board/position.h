@@ -109,7 +109,9 @@ struct Position {
   // and links to it; makeMove (or switchSide) then brings it up to date.
   explicit Position(const Position* parent);
 
-  // Replaces the whole position and the castling configuration. On a refused text
+  // Replaces the whole position and, when the text has castling rights, the
+  // process-wide castling configuration that every live position shares (so do the
+  // two constructors above). On a refused text
   // nothing changes (this position, the configuration, historyPlies) and the
   // reason is stored in *why when given.
   bool setFromFEN(std::string_view fen, FenError* why = nullptr);
