@@ -150,10 +150,12 @@ bool Position::makeMove(Move move) {
         removePiece(capturedPiece, to);
         changedPieces |= 1u << capturedPiece;
         if (typeOf(capturedPiece) == PAWN) pawnKey ^= zobrist::pieceKeys[capturedPiece][to];
-        if (materialKey != MATERIAL_KEY_UNUSUAL) materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
-        else updateMaterialAfterCapture();
       }
       addPiece(piece, to);
+      if (capturedPiece != BLANK) {
+        if (materialKey != MATERIAL_KEY_UNUSUAL) materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
+        else updateMaterialAfterCapture();  // counts the pieces, so after the mover is back
+      }
       // One dispatch on the kind of piece for its bookkeeping and its new attacks.
       switch (typeOf(piece)) {
         case PAWN:
