@@ -69,28 +69,32 @@ inline Bitboard attacksOfPiece(Piece piece, Square s, Bitboard occ) {
 // The maps were copied from the parent; the pieces standing on `placed` have their
 // new attacks already.
 // A slider's attacks change exactly when they reached a square whose occupancy
-// changed (found from that square, since attacks along a line are symmetric); knight,
+// changed; knight,
 // pawn and king attacks depend on their square only. The per-piece unions are rebuilt
 // for the piece codes that gained, lost or changed a piece.
-inline void Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces) {
+inline uint32_t Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces) {
   const Bitboard occ = occupied();
   const Bitboard rookLike = (byType[ROOK] | byType[QUEEN]) & ~placed;
   const Bitboard bishopLike = (byType[BISHOP] | byType[QUEEN]) & ~placed;
-  Bitboard touched = 0;
-  for (Bitboard changed = occupiedBefore ^ occ; changed;) {
-    Square c = popLsb(changed);
-    touched |= (rookAttacks(c, occupiedBefore) & rookLike) | (bishopAttacks(c, occupiedBefore) & bishopLike);
+  // Sliders on a line through a changed square, then those whose rays reached it.
+  const Bitboard changed = occupiedBefore ^ occ;
+  Bitboard candidates = 0;
+  for (Bitboard b = changed; b;) {
+    Square c = popLsb(b);
+    candidates |= (rookPseudoAttacks[c] & rookLike) | (bishopPseudoAttacks[c] & bishopLike);
   }
-  while (touched) {
-    Square s = popLsb(touched);
+  while (candidates) {
+    Square s = popLsb(candidates);
+    if (!(attacksFrom[s] & changed)) continue;
     Bitboard a = 0;
     if (rookLike & squareBB[s]) a = rookAttacks(s, occ);
     if (bishopLike & squareBB[s]) a |= bishopAttacks(s, occ);
     attacksFrom[s] = a;
     changedPieces |= 1u << board[s];
   }
-  for (changedPieces &= (1u << BLANK) - 1; changedPieces; changedPieces &= changedPieces - 1) {
-    const Piece piece = Piece(std::countr_zero(changedPieces));
+  changedPieces &= (1u << BLANK) - 1;
+  for (uint32_t codes = changedPieces; codes; codes &= codes - 1) {
+    const Piece piece = Piece(std::countr_zero(codes));
     const Bitboard pieces = byColor[colorOf(piece)] & byType[typeOf(piece)];
     Bitboard set = 0;
     if (typeOf(piece) == PAWN) set = pawnAttackSet(colorOf(piece), pieces);
@@ -98,6 +102,7 @@ inline void Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed, ui
       for (Bitboard b = pieces; b;) set |= attacksFrom[popLsb(b)];
     attacksByPiece[piece] = set;
   }
+  return changedPieces;
 }
 
 inline Bitboard Position::attackedBy(Color color) const {
@@ -137,7 +142,7 @@ bool Position::makeMove(Move move) {
   const Color us = Color(sideToMove), them = opponent(us);
   const Bitboard occupiedBefore = occupied();
   Bitboard placed = squareBB[to];
-  uint32_t changedPieces = 1u << piece;
+  uint32_t changedPieces = 0;  // piece codes whose union of attacks must be rebuilt
 
   ++pliesFromRoot;
   capturedPiece = board[to];
@@ -165,6 +170,7 @@ bool Position::makeMove(Move move) {
           if ((to ^ from) == 16 && (adjacentOnRank[to - 24] & pieces(them, PAWN)))
             setEnPassant(Square((from + to) / 2));
           attacksFrom[to] = pawnAttacks[us][to];
+          attacksByPiece[piece] = pawnAttackSet(us, pieces(us, PAWN));
           break;
         case KNIGHT: attacksFrom[to] = knightAttacks[to]; break;
         case BISHOP: attacksFrom[to] = bishopAttacks(to, occupied()); break;
@@ -172,9 +178,10 @@ bool Position::makeMove(Move move) {
         case QUEEN: attacksFrom[to] = rookAttacks(to, occupied()) | bishopAttacks(to, occupied()); break;
         default:
           kingSquare[us] = to;
-          attacksFrom[to] = kingAttacks[to];
+          attacksFrom[to] = attacksByPiece[piece] = kingAttacks[to];
           break;
       }
+      if (typeOf(piece) < PAWN) changedPieces |= 1u << piece;
       if (typeOf(piece) != PAWN) {
         if (capturedPiece != BLANK) drawPlyCount = 0;
         else drawPlyCount += drawPlyCount < 255;
@@ -186,7 +193,7 @@ bool Position::makeMove(Move move) {
       if (capturedPiece != BLANK) removePiece(capturedPiece, to);
       addPiece(promoted, to);
       attacksFrom[to] = attacksOfPiece(promoted, to, occupied());
-      changedPieces |= 1u << promoted | 1u << capturedPiece;
+      changedPieces |= 1u << piece | 1u << promoted | 1u << capturedPiece;
       drawPlyCount = 0;
       pawnKey ^= zobrist::pieceKeys[piece][from];
       updateMaterialAfterPromotion(promoted, capturedPiece);
@@ -200,7 +207,7 @@ bool Position::makeMove(Move move) {
       removePiece(victim, victimSquare);
       capturedPiece = victim;
       attacksFrom[to] = pawnAttacks[us][to];
-      changedPieces |= 1u << victim;
+      changedPieces |= 1u << piece | 1u << victim;
       drawPlyCount = 0;
       pawnKey ^= zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to] ^
                  zobrist::pieceKeys[victim][victimSquare];
@@ -218,7 +225,7 @@ bool Position::makeMove(Move move) {
       placed = squareBB[CASTLE_KING_TO[index]] | squareBB[CASTLE_ROOK_TO[index]];
       attacksFrom[CASTLE_KING_TO[index]] = kingAttacks[CASTLE_KING_TO[index]];
       attacksFrom[CASTLE_ROOK_TO[index]] = rookAttacks(CASTLE_ROOK_TO[index], occupied());
-      changedPieces |= 1u << rook;
+      changedPieces |= 1u << piece | 1u << rook;
       drawPlyCount += drawPlyCount < 255;
       kingSquare[us] = CASTLE_KING_TO[index];
       break;
@@ -237,8 +244,11 @@ bool Position::makeMove(Move move) {
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
   moveCount = 0;
-  updateAttacks(occupiedBefore, placed, changedPieces);
-  attackedByUs = attackedBy(them);
+  // The mover's union always changes; the other side's only when it lost a piece or
+  // one of its sliders was touched (the copied attackedByThem still holds it).
+  constexpr uint32_t WHITE_CODES = 0x555;
+  const uint32_t changedCodes = updateAttacks(occupiedBefore, placed, changedPieces);
+  attackedByUs = (changedCodes & (WHITE_CODES << them)) ? attackedBy(them) : attackedByThem;
   attackedByThem = attackedBy(us);
   lastMove = move;
   return !(attackedByUs & squareBB[kingSquare[us]]);

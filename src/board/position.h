@@ -155,7 +155,7 @@ struct Position {
  private:
   static constexpr size_t COPIED_BYTES = 816;
   static void copyBlock(unsigned char* to, const unsigned char* from);
-  void updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces);
+  uint32_t updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces);
   Bitboard attackedBy(Color color) const;
   struct Uninitialized {};
   explicit Position(Uninitialized) {}

@@ -11,10 +11,17 @@ uint64_t countLeaves(Position& position, int depth) {
   position.generateAll();
   uint64_t count = 0;
   const int moves = position.moveCount - 1;
+  if (depth == 1) {
+    // The leaves: each legal move counts once, found by making it.
+    for (int i = 0; i < moves; ++i) {
+      Position child(&position);
+      count += child.makeMove(moveOf(position.moves[i]));
+    }
+    return count;
+  }
   for (int i = 0; i < moves; ++i) {
     Position child(&position);
-    if (!child.makeMove(moveOf(position.moves[i]))) continue;
-    count += depth == 1 ? 1 : countLeaves(child, depth - 1);
+    if (child.makeMove(moveOf(position.moves[i]))) count += countLeaves(child, depth - 1);
   }
   return count;
 }
