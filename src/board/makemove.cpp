@@ -241,6 +241,9 @@ bool Position::makeMove(Move move) {
     }
   }
 
+  // (The evaluation layer points `material` at the entry of materialKey here, and
+  // `pawnEntry` at the pawn cache entry of a changed pawnKey; the search prefetches
+  // the transposition-table cluster of the new key.)
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
   moveCount = 0;
