@@ -17,6 +17,10 @@ struct Chunk {
 
 class PerftSuite : public testing::TestWithParam<Chunk> {};
 
+std::string chunkName(const testing::TestParamInfo<Chunk>& info) {
+  return "Part" + std::to_string(info.param.index + 1) + "Of" + std::to_string(info.param.of);
+}
+
 }  // namespace
 
 TEST_P(PerftSuite, AllRecords) {
@@ -35,10 +39,11 @@ TEST_P(PerftSuite, AllRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tricky, PerftSuite, testing::Values(Chunk{"tricky.perft", 0, 1}));
+INSTANTIATE_TEST_SUITE_P(Tricky, PerftSuite, testing::Values(Chunk{"tricky.perft", 0, 1}), chunkName);
 INSTANTIATE_TEST_SUITE_P(RandomGames, PerftSuite,
-                         testing::Values(Chunk{"random100.perft", 0, 2}, Chunk{"random100.perft", 1, 2}));
+                         testing::Values(Chunk{"random100.perft", 0, 2}, Chunk{"random100.perft", 1, 2}), chunkName);
 INSTANTIATE_TEST_SUITE_P(Chess960, PerftSuite,
                          testing::Values(Chunk{"chess960.perft", 0, 6}, Chunk{"chess960.perft", 1, 6},
                                          Chunk{"chess960.perft", 2, 6}, Chunk{"chess960.perft", 3, 6},
-                                         Chunk{"chess960.perft", 4, 6}, Chunk{"chess960.perft", 5, 6}));
+                                         Chunk{"chess960.perft", 4, 6}, Chunk{"chess960.perft", 5, 6}),
+                         chunkName);
