@@ -175,6 +175,7 @@ static_assert(std::is_trivially_copyable_v<Position>);
 static_assert(std::is_standard_layout_v<Position>);
 static_assert(offsetof(Position, attacksFrom) == 192, "placement, keys and state fill three cache lines");
 static_assert(offsetof(Position, moves) == 816, "the block a child copies");
+static_assert(sizeof(Position) == 2240);
 
 // Material-key weights per Piece code: materialKey = 1839 + sum of count x weight.
 inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
