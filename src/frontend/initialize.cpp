@@ -4,10 +4,16 @@
 #include <iostream>
 
 #include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
 void buildTables() {
   initSliderTables();
+  buildMaterialTable();
   initXrayTable();
+  clearPawnCache();
+  initKingSafetyTable();
 }
 
 void initialize() {
