@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -17,6 +18,7 @@ void buildTables() {
 }
 
 void initialize() {
+  chess960 = false;
   auto start = std::chrono::steady_clock::now();
   buildTables();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
