@@ -15,7 +15,6 @@ MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
 namespace {
 
 constexpr Eval BISHOP_PAIR = {50, 50};
-constexpr int MAX_COUNT[5] = {1, 2, 2, 2, 8};  // per side, by PieceType, inside the table
 
 // Men of a configuration, [colour][PieceType], kings not counted.
 struct Counts {
@@ -24,7 +23,7 @@ struct Counts {
   int key() const {
     int key = MATERIAL_KEY_BASE;
     for (Color c : {WHITE, BLACK})
-      for (PieceType t = QUEEN; t <= PAWN; ++t) key += n[c][t] * MaterialKeyWeights[makePiece(t, c)];
+      for (PieceType t = QUEEN; t <= PAWN; ++t) key += n[c][t] * MATERIAL_KEY_WEIGHTS[makePiece(t, c)];
     return key;
   }
   bool hasPieces(Color c) const { return n[c][QUEEN] + n[c][ROOK] + n[c][BISHOP] + n[c][KNIGHT] > 0; }
@@ -43,13 +42,6 @@ Counts countsOf(const Position& pos) {
   for (Color side : {WHITE, BLACK})
     for (PieceType t = QUEEN; t <= PAWN; ++t) c.n[side][t] = popcount(pos.byColor[side] & pos.byType[t]);
   return c;
-}
-
-bool insideTable(const Counts& c) {
-  for (Color side : {WHITE, BLACK})
-    for (PieceType t = QUEEN; t <= PAWN; ++t)
-      if (c.n[side][t] > MAX_COUNT[t]) return false;
-  return true;
 }
 
 // Parses a configuration written as White's men, 'v', Black's men: "KRPvKR".
@@ -199,11 +191,6 @@ void buildMaterialTable() {
   applyOverrides();
 }
 
-int32_t tableKeyOf(const Position& pos) {
-  const Counts c = countsOf(pos);
-  return insideTable(c) ? c.key() : MATERIAL_KEY_UNUSUAL;
-}
-
 Eval unusualMaterialScore(const Position& pos) {
   const Counts c = countsOf(pos);
   Eval score;
@@ -216,6 +203,6 @@ const MaterialEntry* unusualMaterialEntry(const Position& pos) {
   return &scratchMaterial;
 }
 
-const MaterialEntry* materialEntryOf(const Position& pos, int32_t key) {
-  return key == MATERIAL_KEY_UNUSUAL ? unusualMaterialEntry(pos) : &MaterialTable[key];
+const MaterialEntry* materialEntryOf(const Position& pos) {
+  return pos.materialKey == MATERIAL_KEY_UNUSUAL ? unusualMaterialEntry(pos) : &MaterialTable[pos.materialKey];
 }

@@ -22,25 +22,17 @@ struct MaterialEntry {
   uint8_t topPieceTypes;  // low nibble White's most valuable type present (5 = king only), high nibble Black's
 };
 
-// Material keys: 1839 plus the weight of every non-king piece, indexed by Piece. One
-// to one on the configurations with at most one queen and two rooks, bishops and
-// knights per side (keys 1 ... 239328); everything else shares the key below.
-inline constexpr int32_t MaterialKeyWeights[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
-constexpr int32_t MATERIAL_KEY_BASE = 1839;
-constexpr int32_t MATERIAL_KEY_UNUSUAL = 239329;
+// Indexed by the material key (Position: MATERIAL_KEY_BASE plus the weights of the
+// pieces), one to one on the configurations with at most one queen and two rooks,
+// bishops and knights per side (keys 1 ... 239328). MATERIAL_KEY_UNUSUAL is never
+// looked up.
 constexpr int MATERIAL_TABLE_SIZE = 239330;
 
-// Slot k holds the entry of key k; MATERIAL_KEY_UNUSUAL is never looked up.
 extern MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
 
 // Fills the whole table. Run at start-up and again after tablebases have been loaded,
 // because MAT_TB_PROBE depends on tbMaxMen.
 void buildMaterialTable();
-
-// The material key computed from the position's placement: MATERIAL_KEY_UNUSUAL
-// outside the table's limits (which include at most eight pawns a side, so that a
-// FEN with more can never index past the table).
-int32_t tableKeyOf(const Position& pos);
 
 // Piece values alone, White's view: the score of material outside the table.
 Eval unusualMaterialScore(const Position& pos);
@@ -49,8 +41,9 @@ Eval unusualMaterialScore(const Position& pos);
 // table) and returns it. Its phase, function, flags and top piece types are fixed.
 const MaterialEntry* unusualMaterialEntry(const Position& pos);
 
-// The entry for a key: its table slot, or the refreshed scratch entry.
-const MaterialEntry* materialEntryOf(const Position& pos, int32_t key);
+// The entry of the position's material key: its table slot, or the refreshed scratch
+// entry of the calling thread.
+const MaterialEntry* materialEntryOf(const Position& pos);
 
 // The material term of the evaluation. The scratch entry is shared by all of a
 // thread's positions with unusual material, so its score may describe another node;

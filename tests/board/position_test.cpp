@@ -6,6 +6,8 @@
 
 #include "board_test_util.h"
 #include "board/validate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "support/perft_suite.h"
 
 namespace {
@@ -47,7 +49,8 @@ TEST(Fen, StartPosition) {
   EXPECT_EQ(position.kingSquare[WHITE], sq("e1"));
   EXPECT_EQ(position.kingSquare[BLACK], sq("e8"));
   EXPECT_EQ(position.previous, nullptr);
-  EXPECT_EQ(position.material, nullptr);
+  EXPECT_EQ(position.material, &MaterialTable[237490]);
+  EXPECT_EQ(position.pawnEntry->key, position.pawnKey);
   EXPECT_EQ(findInconsistency(position), "");
 }
 
@@ -59,7 +62,7 @@ TEST(Fen, PrintedBoard) {
     for (int f = 0; f < 8; ++f) expected += std::string(" | ") + rank[f];
     expected += " |\n" + separator;
   }
-  expected += "\nChecked:         false\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+  expected += "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
               "\nHash:            463B96181691FC9C\nMaterial Key:    0000000000039FB2\n";
   EXPECT_EQ(position.print(), expected);
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "eval/eval_positions.h"
+#include "board/position.h"
 #include "eval/evaluate.h"
 #include "frontend/initialize.h"
 
@@ -42,7 +42,7 @@ const char* const POSITIONS[] = {
 void evaluateStandardMiddlegames(benchmark::State& state) {
   buildTables();
   std::vector<std::unique_ptr<Position>> positions;
-  for (const char* fen : POSITIONS) positions.push_back(makePosition(fen));
+  for (const char* fen : POSITIONS) positions.push_back(std::make_unique<Position>(fen));
   for (auto _ : state)
     for (const auto& pos : positions) benchmark::DoNotOptimize(evaluateStandard(*pos));
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(positions.size()));

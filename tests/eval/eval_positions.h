@@ -3,16 +3,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/position.h"
 
-// A position set up from a FEN with everything the evaluation reads: placement,
-// piece-square sum, attack maps, pawn key and entry, material key and entry.
+// A position read from a FEN the board accepts (fails the calling test otherwise).
 std::unique_ptr<Position> makePosition(const std::string& fen);
 
-// The FEN with the board mirrored top to bottom and colours and side exchanged.
+// The FEN with the board mirrored top to bottom and colours and side exchanged
+// (castling rights and en passant dropped: the evaluation does not read them).
 std::string mirrorFen(const std::string& fen);
 
-// A FEN of `count` random extra men (besides the kings) that the material table and
-// the evaluation accept; deterministic for a given seed.
-std::string randomFen(uint64_t seed, int count);
+// FENs of positions reached by random legal moves from `fen` (the start position by
+// default): `games` playouts of up to `plies` moves each; deterministic per seed.
+std::vector<std::string> randomGamePositions(uint64_t seed, int games, int plies,
+                                             const std::string& fen = Position::START_FEN);

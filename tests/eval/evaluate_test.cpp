@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "board/board_test_util.h"
 #include "eval/eval_positions.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "support/perft_suite.h"
 
 namespace {
 
@@ -54,13 +56,23 @@ TEST(Evaluation, MirroredPositionsScoreTheSameForTheSideToMove) {
       EXPECT_EQ(pos->material->evaluationFunction(*pos), mirror->material->evaluationFunction(*mirror));
     }
   }
-  for (uint64_t seed = 1; seed <= 600; ++seed) {
-    const std::string fen = randomFen(seed, 2 + int(seed % 28));
+}
+
+// Every position of the perft suites, and a few hundred from random games.
+TEST(Evaluation, MirrorSymmetryOnSuitesAndRandomGames) {
+  CastlingStateGuard guard;
+  std::vector<std::string> fens;
+  for (const char* suite : {"tricky.perft", "random100.perft", "chess960.perft"})
+    for (const PerftRecord& r : readPerftSuite(suite)) fens.push_back(r.fen());
+  const size_t suitePositions = fens.size();
+  for (const std::string& f : randomGamePositions(11, 10, 60)) fens.push_back(f);
+  ASSERT_GT(fens.size(), suitePositions + 400);
+  for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
     auto pos = makePosition(fen);
     auto mirror = makePosition(mirrorFen(fen));
-    ASSERT_EQ(pos->material->evaluationFunction(*pos), mirror->material->evaluationFunction(*mirror));
     ASSERT_EQ(evaluateStandard(*pos), evaluateStandard(*mirror));
+    ASSERT_EQ(pos->material->evaluationFunction(*pos), mirror->material->evaluationFunction(*mirror));
   }
 }
 

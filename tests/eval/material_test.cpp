@@ -19,7 +19,7 @@ int keyOf(const std::string& configuration) {
     if (ch == 'v')
       side = BLACK;
     else if (ch != 'K')
-      key += MaterialKeyWeights[makePiece(PieceType(letters.find(ch)), side)];
+      key += MATERIAL_KEY_WEIGHTS[makePiece(PieceType(letters.find(ch)), side)];
   }
   return key;
 }

@@ -78,8 +78,8 @@ TEST(PawnCache, EachThreadReadsOnlyItsOwnCache) {
 TEST(PawnCache, ConcurrentEvaluationsAgree) {
   std::vector<std::unique_ptr<Position>> positions;
   std::vector<Value> expected;
-  for (uint64_t seed = 1; seed <= 300; ++seed) {
-    positions.push_back(makePosition(randomFen(seed * 7919, 4 + int(seed % 24))));
+  for (const std::string& fen : randomGamePositions(5, 5, 60)) {
+    positions.push_back(makePosition(fen));
     expected.push_back(evaluateStandard(*positions.back()));
   }
   std::vector<int> mismatches(3, 0);
