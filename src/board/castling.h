@@ -37,6 +37,4 @@ void configureCastling();
 // own rook (rook to the right means king side); standard encoding is king to g- or
 // c-file. The flag tells the two apart, since in a Chess960 arrangement a standard
 // queen-side target (c1 with the king on b1) can also be the king-side rook's square.
-inline bool isQueenSideCastling(Move m) {
-  return chess960 ? moveTo(m) < moveFrom(m) : fileOf(moveTo(m)) == 2;
-}
+inline bool isQueenSideCastling(Move m) { return chess960 ? moveTo(m) < moveFrom(m) : fileOf(moveTo(m)) == 2; }

@@ -24,10 +24,10 @@ Bitboard Position::blockersFor(Color color) {
 Bitboard Position::attackersTo(Square square, Color color) const {
   const Bitboard occ = occupied();
   // The pawn table leaves ranks 1 and 8 empty, so the reverse pawn lookup shifts.
-  return byColor[color] & ((rookAttacks(square, occ) & (byType[ROOK] | byType[QUEEN])) |
-                           (bishopAttacks(square, occ) & (byType[BISHOP] | byType[QUEEN])) |
-                           (knightAttacks[square] & byType[KNIGHT]) | (kingAttacks[square] & byType[KING]) |
-                           (pawnAttackSet(opponent(color), squareBB[square]) & byType[PAWN]));
+  return byColor[color] &
+         ((rookAttacks(square, occ) & (byType[ROOK] | byType[QUEEN])) |
+          (bishopAttacks(square, occ) & (byType[BISHOP] | byType[QUEEN])) | (knightAttacks[square] & byType[KNIGHT]) |
+          (kingAttacks[square] & byType[KING]) | (pawnAttackSet(opponent(color), squareBB[square]) & byType[PAWN]));
 }
 
 bool Position::isLegalByTrial(Move move) const {
@@ -64,9 +64,12 @@ bool Position::isRepetition() const {
 
 int Position::gameResult() {
   if (result) return result;
-  if (drawPlyCount > 100 || isRepetition()) result = 2;
-  else if (inCheck()) result = hasLegalEvasion() ? 1 : 3;
-  else result = hasLegalMove() ? 1 : 2;
+  if (drawPlyCount > 100 || isRepetition())
+    result = 2;
+  else if (inCheck())
+    result = hasLegalEvasion() ? 1 : 3;
+  else
+    result = hasLegalMove() ? 1 : 2;
   return result;
 }
 

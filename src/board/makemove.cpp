@@ -69,11 +69,10 @@ inline Bitboard attacksOfPiece(Piece piece, Square s, Bitboard occ) {
 }  // namespace
 
 // The maps were copied from the parent; the pieces standing on `placed` have their
-// new attacks already.
-// A slider's attacks change exactly when they reached a square whose occupancy
-// changed; knight,
-// pawn and king attacks depend on their square only. The per-piece unions are rebuilt
-// for the piece codes that gained, lost or changed a piece.
+// new attacks already. A slider's attacks change exactly when they reached a square
+// whose occupancy changed; knight, pawn and king attacks depend on their square only.
+// The per-piece unions are rebuilt for the piece codes that gained, lost or changed a
+// piece; the caller has set those of pawns and kings that moved.
 inline uint32_t Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces) {
   const Bitboard occ = occupied();
   const Bitboard rookLike = (byType[ROOK] | byType[QUEEN]) & ~placed;
@@ -99,7 +98,8 @@ inline uint32_t Position::updateAttacks(Bitboard occupiedBefore, Bitboard placed
     const Piece piece = Piece(std::countr_zero(codes));
     const Bitboard pieces = byColor[colorOf(piece)] & byType[typeOf(piece)];
     Bitboard set = 0;
-    if (typeOf(piece) == PAWN) set = pawnAttackSet(colorOf(piece), pieces);
+    if (typeOf(piece) == PAWN)
+      set = pawnAttackSet(colorOf(piece), pieces);
     else
       for (Bitboard b = pieces; b;) set |= attacksFrom[popLsb(b)];
     attacksByPiece[piece] = set;
@@ -131,8 +131,10 @@ inline void Position::updateMaterialAfterCapture() {
 }
 
 inline void Position::updateMaterialAfterPromotion(Piece promoted, Piece captured) {
-  if (isUnusualMaterial()) materialKey = MATERIAL_KEY_UNUSUAL;
-  else if (materialKey == MATERIAL_KEY_UNUSUAL) materialKey = materialKeyOf();
+  if (isUnusualMaterial())
+    materialKey = MATERIAL_KEY_UNUSUAL;
+  else if (materialKey == MATERIAL_KEY_UNUSUAL)
+    materialKey = materialKeyOf();
   else
     materialKey += MATERIAL_KEY_WEIGHTS[promoted] - MATERIAL_KEY_WEIGHTS[PAWN_OF[colorOf(promoted)]] -
                    MATERIAL_KEY_WEIGHTS[captured];
@@ -160,8 +162,10 @@ bool Position::makeMove(Move move) {
       }
       addPiece(piece, to);
       if (capturedPiece != BLANK) {
-        if (materialKey != MATERIAL_KEY_UNUSUAL) materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
-        else updateMaterialAfterCapture();  // counts the pieces, so after the mover is back
+        if (materialKey != MATERIAL_KEY_UNUSUAL)
+          materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
+        else
+          updateMaterialAfterCapture();  // counts the pieces, so after the mover is back
       }
       // One dispatch on the kind of piece for its bookkeeping and its new attacks.
       switch (typeOf(piece)) {
@@ -185,8 +189,10 @@ bool Position::makeMove(Move move) {
       }
       if (typeOf(piece) < PAWN) changedPieces |= 1u << piece;
       if (typeOf(piece) != PAWN) {
-        if (capturedPiece != BLANK) drawPlyCount = 0;
-        else drawPlyCount += drawPlyCount < 255;
+        if (capturedPiece != BLANK)
+          drawPlyCount = 0;
+        else
+          drawPlyCount += drawPlyCount < 255;
       }
       break;
 
@@ -211,10 +217,12 @@ bool Position::makeMove(Move move) {
       attacksFrom[to] = pawnAttacks[us][to];
       changedPieces |= 1u << piece | 1u << victim;
       drawPlyCount = 0;
-      pawnKey ^= zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to] ^
-                 zobrist::pieceKeys[victim][victimSquare];
-      if (materialKey != MATERIAL_KEY_UNUSUAL) materialKey -= MATERIAL_KEY_WEIGHTS[victim];
-      else updateMaterialAfterCapture();
+      pawnKey ^=
+          zobrist::pieceKeys[piece][from] ^ zobrist::pieceKeys[piece][to] ^ zobrist::pieceKeys[victim][victimSquare];
+      if (materialKey != MATERIAL_KEY_UNUSUAL)
+        materialKey -= MATERIAL_KEY_WEIGHTS[victim];
+      else
+        updateMaterialAfterCapture();
       break;
     }
 

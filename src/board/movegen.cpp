@@ -67,7 +67,7 @@ ValuedMove* addPawnCaptures(const Position& pos, ValuedMove* list, Bitboard pawn
     Square from = popLsb(pawns);
     Bitboard targets = pos.attacksFrom[from] & victims;
     list = (squareBB[from] & up<opponent(US)>(LAST_RANK<US>)) ? addQueenPromotions(list, from, targets)
-                                                               : addMoves(list, from, targets);
+                                                              : addMoves(list, from, targets);
   }
   return list;
 }
@@ -158,8 +158,7 @@ void generateGoodCapturesFor(Position& pos) {
   list = addMoves(list, king, kingAttacks[king] & undefended);
   list = addPawnCaptures<US>(pos, list, pawns, enemy);
   list = addEnPassant<US>(pos, list);
-  if (promotionPushes || (pawnAttackSet(US, pawns & up<THEM>(LAST_RANK<US>)) & enemy))
-    pos.generateUnderpromotions = 1;
+  if (promotionPushes || (pawnAttackSet(US, pawns & up<THEM>(LAST_RANK<US>)) & enemy)) pos.generateUnderpromotions = 1;
 
   const Bitboard q = enemy & pos.byType[QUEEN], r = enemy & pos.byType[ROOK];
   const Bitboard minors = enemy & (pos.byType[BISHOP] | pos.byType[KNIGHT]);
@@ -242,8 +241,10 @@ void generateQuietChecksFor(Position& pos) {
     Square from = popLsb(b);
     Bitboard line = betweenBB[enemyKing][from] | xrayBeyond[enemyKing][from];
     Bitboard targets = pos.attacksFrom[from] & empty;
-    if (pos.board[from] == makePiece(KING, US)) targets &= ~pos.attackedByThem & ~line;
-    else if (squareBB[from] & sliders) targets &= ~line;
+    if (pos.board[from] == makePiece(KING, US))
+      targets &= ~pos.attackedByThem & ~line;
+    else if (squareBB[from] & sliders)
+      targets &= ~line;
     list = addMoves(list, from, targets);
   }
   for (Bitboard b = discoverers & pos.byType[PAWN]; b;) {
@@ -292,7 +293,9 @@ void Position::generateBadCaptures() {
   sideToMove == WHITE ? generateBadCapturesFor<WHITE>(*this) : generateBadCapturesFor<BLACK>(*this);
 }
 
-void Position::generateQuiets() { sideToMove == WHITE ? generateQuietsFor<WHITE>(*this) : generateQuietsFor<BLACK>(*this); }
+void Position::generateQuiets() {
+  sideToMove == WHITE ? generateQuietsFor<WHITE>(*this) : generateQuietsFor<BLACK>(*this);
+}
 
 void Position::generateEvasions() {
   sideToMove == WHITE ? generateEvasionsFor<WHITE>(*this) : generateEvasionsFor<BLACK>(*this);
@@ -371,11 +374,21 @@ bool Position::givesCheck(Move move) {
   const PieceType type = moveType(move) == PROMOTION ? promotionType(move) : typeOf(board[from]);
   const Bitboard occ = occupied() ^ squareBB[from];
   switch (type) {
-    case QUEEN: if (queenAttacks(to, occ) & kingBB) return true; break;
-    case ROOK: if (rookAttacks(to, occ) & kingBB) return true; break;
-    case BISHOP: if (bishopAttacks(to, occ) & kingBB) return true; break;
-    case KNIGHT: if (knightAttacks[to] & kingBB) return true; break;
-    case PAWN: if (pawnAttacks[us][to] & kingBB) return true; break;
+    case QUEEN:
+      if (queenAttacks(to, occ) & kingBB) return true;
+      break;
+    case ROOK:
+      if (rookAttacks(to, occ) & kingBB) return true;
+      break;
+    case BISHOP:
+      if (bishopAttacks(to, occ) & kingBB) return true;
+      break;
+    case KNIGHT:
+      if (knightAttacks[to] & kingBB) return true;
+      break;
+    case PAWN:
+      if (pawnAttacks[us][to] & kingBB) return true;
+      break;
     default: break;
   }
   // Discovered check: the piece leaves the line between an own slider and the king.

@@ -12,9 +12,7 @@ Square textToSquare(char file, char rank) {
 
 }  // namespace
 
-std::string squareToText(Square square) {
-  return {char('a' + fileOf(square)), char('1' + rankOf(square))};
-}
+std::string squareToText(Square square) { return {char('a' + fileOf(square)), char('1' + rankOf(square))}; }
 
 std::string moveToText(Move move) {
   Square to = moveTo(move);
@@ -35,10 +33,14 @@ Move textToMove(std::string_view text, const Position& position) {
 
   if (text.size() > 4) {
     switch (text[4]) {
-      case 'q': case 'Q': return makePromotion(from, to, QUEEN);
-      case 'r': case 'R': return makePromotion(from, to, ROOK);
-      case 'b': case 'B': return makePromotion(from, to, BISHOP);
-      case 'n': case 'N': return makePromotion(from, to, KNIGHT);
+      case 'q':
+      case 'Q': return makePromotion(from, to, QUEEN);
+      case 'r':
+      case 'R': return makePromotion(from, to, ROOK);
+      case 'b':
+      case 'B': return makePromotion(from, to, BISHOP);
+      case 'n':
+      case 'N': return makePromotion(from, to, KNIGHT);
       default: break;
     }
   }
@@ -60,8 +62,10 @@ std::string moveToXBoardText(Move move) {
 Move xboardTextToMove(std::string_view text, const Position& position) {
   if (chess960 && !text.empty() && text[0] == 'O') {
     const Color side = Color(position.sideToMove);
-    if (text == "O-O") return makeMove(position.kingSquare[side], castleRookSquare[castlingIndex(side, false)], CASTLING);
-    if (text == "O-O-O") return makeMove(position.kingSquare[side], castleRookSquare[castlingIndex(side, true)], CASTLING);
+    if (text == "O-O")
+      return makeMove(position.kingSquare[side], castleRookSquare[castlingIndex(side, false)], CASTLING);
+    if (text == "O-O-O")
+      return makeMove(position.kingSquare[side], castleRookSquare[castlingIndex(side, true)], CASTLING);
     return MOVE_NONE;
   }
   return textToMove(text, position);

@@ -154,8 +154,10 @@ bool Position::setFromFEN(std::string_view text, FenError* why) {
   if (FenError error = checkMaterial(f.board); error != FenError::NONE) return fail(error);
 
   if (++i < text.size()) {
-    if (text[i] == 'b') f.side = BLACK;
-    else if (text[i] != 'w') return fail(FenError::SIDE_TO_MOVE);
+    if (text[i] == 'b')
+      f.side = BLACK;
+    else if (text[i] != 'w')
+      return fail(FenError::SIDE_TO_MOVE);
   }
   i += 2;  // the side and one blank
   if (i < text.size()) {
@@ -269,8 +271,10 @@ std::string Position::fen() const {
     text += letter;
   }
 
-  if (epSquare == SQ_NONE) text += " - ";
-  else text += std::string(" ") + char('a' + fileOf(epSquare)) + char('1' + rankOf(epSquare)) + ' ';
+  if (epSquare == SQ_NONE)
+    text += " - ";
+  else
+    text += std::string(" ") + char('a' + fileOf(epSquare)) + char('1' + rankOf(epSquare)) + ' ';
   text += std::to_string(drawPlyCount) + " 1";
   return text;
 }

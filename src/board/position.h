@@ -3,9 +3,10 @@
 // move builds a fresh child Position from its parent, chained through `previous`.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstddef>
 #include <cstring>
-#include <immintrin.h>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,8 +20,8 @@ struct MaterialEntry;
 struct PawnEntry;
 
 // Move-ordering tables owned by the search and read by the move picker.
-using HistoryTable = int16_t[12][64][64];                // [piece][from][to]
-using ContinuationTable = int16_t[12][64][12][64];       // [previous piece][its to][piece][to]
+using HistoryTable = int16_t[12][64][64];           // [piece][from][to]
+using ContinuationTable = int16_t[12][64][12][64];  // [previous piece][its to][piece][to]
 
 // Upper bound on the entries of one node's move list, by argument. The FEN reader
 // accepts only material that promotions can produce (extra queens, rooks, bishops
@@ -40,13 +41,13 @@ static_assert(MAX_MOVES == 324);
 // Why the FEN reader refused a text (the caller keeps its previous position).
 enum class FenError : uint8_t {
   NONE,
-  PLACEMENT,           // not eight ranks of eight squares
-  KINGS,               // not exactly one king of each colour
-  PAWN_ON_BACK_RANK,   // a pawn on the first or last rank
-  TOO_MANY_MEN,        // more than 16 men or 8 pawns of a colour
-  IMPOSSIBLE_MATERIAL, // more promoted pieces than missing pawns
-  SIDE_TO_MOVE,        // the side field is neither "w" nor "b"
-  OPPONENT_IN_CHECK,   // the side not to move is in check
+  PLACEMENT,            // not eight ranks of eight squares
+  KINGS,                // not exactly one king of each colour
+  PAWN_ON_BACK_RANK,    // a pawn on the first or last rank
+  TOO_MANY_MEN,         // more than 16 men or 8 pawns of a colour
+  IMPOSSIBLE_MATERIAL,  // more promoted pieces than missing pawns
+  SIDE_TO_MOVE,         // the side field is neither "w" nor "b"
+  OPPONENT_IN_CHECK,    // the side not to move is in check
 };
 
 // Process-wide: plies of game history before the search root that repetition
@@ -178,6 +179,7 @@ static_assert(std::is_trivially_copyable_v<Position>);
 static_assert(std::is_standard_layout_v<Position>);
 static_assert(offsetof(Position, attacksFrom) == 192, "placement, keys and state fill three cache lines");
 static_assert(offsetof(Position, moves) == 816, "the block a child copies");
+static_assert(sizeof(Position) == 2240);
 
 // Material-key weights per Piece code: materialKey = 1839 + sum of count x weight.
 inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
@@ -200,7 +202,8 @@ inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
 #ifdef __AVX2__
 #pragma GCC unroll 32
   for (size_t i = 0; i + 32 <= COPIED_BYTES; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
   if constexpr (COPIED_BYTES % 32)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + COPIED_BYTES - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + COPIED_BYTES - 16)));

@@ -68,7 +68,8 @@ int decimalValue(std::string_view text) {
   bool negative = text[i] == '-';
   if (text[i] == '-' || text[i] == '+') ++i;
   long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
   value = negative ? -value : value;
   return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
@@ -118,8 +119,10 @@ void runConsole(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (startsWith(line, "version")) printVersion();
-    else if (startsWith(line, "position")) console.set(line.size() > 9 ? after(line, 9) : Position::START_FEN);
+    if (startsWith(line, "version"))
+      printVersion();
+    else if (startsWith(line, "position"))
+      console.set(line.size() > 9 ? after(line, 9) : Position::START_FEN);
     else if (startsWith(line, "perft ")) {
       console.prepare();
       printPerft(console.position(), decimalValue(after(line, 6)));
@@ -129,7 +132,9 @@ void runConsole(std::istream& in) {
     } else if (startsWith(line, "print")) {
       console.prepare();
       std::cout << OutputSync::Lock << console.position().print() << std::endl << OutputSync::Unlock;
-    } else if (startsWith(line, "help")) printHelp();
-    else if (startsWith(line, "quit")) return;
+    } else if (startsWith(line, "help"))
+      printHelp();
+    else if (startsWith(line, "quit"))
+      return;
   }
 }

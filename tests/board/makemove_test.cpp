@@ -113,9 +113,12 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
         ASSERT_EQ(Position(&p).givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
       }
       int result = p.gameResult();
-      if (p.drawPlyCount > 100 || p.isRepetition()) ASSERT_EQ(result, 2) << where;
-      else if (legal.empty()) ASSERT_EQ(result, p.inCheck() ? 3 : 2) << where;
-      else ASSERT_EQ(result, 1) << where;
+      if (p.drawPlyCount > 100 || p.isRepetition())
+        ASSERT_EQ(result, 2) << where;
+      else if (legal.empty())
+        ASSERT_EQ(result, p.inCheck() ? 3 : 2) << where;
+      else
+        ASSERT_EQ(result, 1) << where;
       if (legal.empty()) break;
       auto it = legal.begin();
       std::advance(it, rng() % legal.size());
@@ -277,14 +280,14 @@ TEST(GameState, MateAndStalemate) {
   };
   const Case cases[] = {
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3},  // fool's mate
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2},                                // stalemate
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2},                                 // stalemate
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 3},
-      {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", 3},                              // smothered
-      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - c6 0 40", 1},                           // only b5xc6 en passant
+      {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", 3},     // smothered
+      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - c6 0 40", 1},  // only b5xc6 en passant
       {"8/8/1p6/1Pp5/K7/8/1k6/8 w - - 0 40", 2},
-      {"8/8/8/6pP/5k1K/7P/8/8 w - g6 0 40", 1},                             // h5xg6 ends the check
+      {"8/8/8/6pP/5k1K/7P/8/8 w - g6 0 40", 1},  // h5xg6 ends the check
       {"8/8/8/6pP/5k1K/7P/8/8 w - - 0 40", 3},
-      {"4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 1},                             // pinned pawn, king moves
+      {"4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 1},  // pinned pawn, king moves
       {"7k/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", 3},
       {"8/8/8/8/8/1q6/2k5/K7 w - - 0 1", 2},
       {"8/8/8/8/8/2k5/1q6/K7 w - - 0 1", 3},

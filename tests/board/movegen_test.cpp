@@ -87,19 +87,19 @@ TEST(MoveGen, GoodAndBadCaptures) {
     bool good;
   };
   const Case cases[] = {
-      {"4k3/8/8/n7/8/8/8/R3K3 w - - 0 1", "a1a5", true},    // undefended knight
-      {"4k3/8/1p6/n7/8/8/8/R3K3 w - - 0 1", "a1a5", false}, // knight defended by a pawn
-      {"4k3/8/1p6/r7/8/8/8/R3K3 w - - 0 1", "a1a5", true},  // rook for rook
+      {"4k3/8/8/n7/8/8/8/R3K3 w - - 0 1", "a1a5", true},     // undefended knight
+      {"4k3/8/1p6/n7/8/8/8/R3K3 w - - 0 1", "a1a5", false},  // knight defended by a pawn
+      {"4k3/8/1p6/r7/8/8/8/R3K3 w - - 0 1", "a1a5", true},   // rook for rook
       {"4k3/8/1p6/q7/8/8/8/R3K3 w - - 0 1", "a1a5", true},
-      {"4k3/8/1p6/r7/8/8/8/Q3K3 w - - 0 1", "a1a5", false}, // queen for a defended rook
+      {"4k3/8/1p6/r7/8/8/8/Q3K3 w - - 0 1", "a1a5", false},  // queen for a defended rook
       {"4k3/8/1p6/n7/8/8/8/Q3K3 w - - 0 1", "a1a5", false},
       {"4k3/8/1p6/q7/8/8/8/Q3K3 w - - 0 1", "a1a5", true},
-      {"4k3/8/2p5/1p6/8/2N5/8/4K3 w - - 0 1", "c3b5", false}, // knight for a defended pawn
+      {"4k3/8/2p5/1p6/8/2N5/8/4K3 w - - 0 1", "c3b5", false},  // knight for a defended pawn
       {"4k3/8/2p5/1n6/8/2N5/8/4K3 w - - 0 1", "c3b5", true},
       {"4k3/8/2p5/1n6/8/3B4/8/4K3 w - - 0 1", "d3b5", true},  // bishop for a defended knight
       {"4k3/8/2p5/1p6/8/3B4/8/4K3 w - - 0 1", "d3b5", false},
-      {"4k3/8/8/3r4/4K3/8/8/8 w - - 0 1", "e4d5", true},      // the king takes what is undefended
-      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},    // pawns always count as good
+      {"4k3/8/8/3r4/4K3/8/8/8 w - - 0 1", "e4d5", true},    // the king takes what is undefended
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},  // pawns always count as good
   };
   for (const auto& c : cases) {
     Position good(c.fen), bad(c.fen);
@@ -163,21 +163,21 @@ TEST(MoveGen, PseudoLegalityOfMovesFromElsewhere) {
       {makeMove(sq("e1"), sq("h5"), CASTLING), false},  // no castling goes there
       {makeMove(sq("a1"), sq("c1"), CASTLING), false},  // castling is the king's move
       {makeMove(sq("e5"), sq("d6"), ENPASSANT), true},
-      {makeMove(sq("e5"), sq("d6")), false},            // the en-passant square is empty
+      {makeMove(sq("e5"), sq("d6")), false},  // the en-passant square is empty
       {makeMove(sq("e5"), sq("f6"), ENPASSANT), false},
       {makeMove(sq("e5"), sq("e6")), true},
       {makeMove(sq("e5"), sq("e7")), false},
       {makePromotion(sq("b7"), sq("b8"), KNIGHT), true},
-      {makeMove(sq("b7"), sq("b8")), false},            // must promote
+      {makeMove(sq("b7"), sq("b8")), false},  // must promote
       {makePromotion(sq("b7"), sq("a8"), ROOK), true},
       {makePromotion(sq("e5"), sq("e6"), QUEEN), false},
-      {makePromotion(sq("a1"), sq("a8"), QUEEN), false}, // a rook does not promote
+      {makePromotion(sq("a1"), sq("a8"), QUEEN), false},  // a rook does not promote
       {makeMove(sq("a1"), sq("a8")), true},
       {Move(makeMove(sq("a1"), sq("a8")) | 0x1000), false},  // promotion bits on a normal move
       {makeMove(sq("a1"), sq("b2")), false},
-      {makeMove(sq("g3"), sq("g2")), false},            // the enemy's pawn
-      {makeMove(sq("d4"), sq("d5")), false},            // empty from-square
-      {makeMove(sq("a1"), sq("e1")), false},            // own piece on the to-square
+      {makeMove(sq("g3"), sq("g2")), false},  // the enemy's pawn
+      {makeMove(sq("d4"), sq("d5")), false},  // empty from-square
+      {makeMove(sq("a1"), sq("e1")), false},  // own piece on the to-square
       {MOVE_NONE, false},
   };
   for (const auto& c : cases) EXPECT_EQ(p.isPseudoLegal(c.move), c.valid) << moveToText(c.move);
@@ -190,7 +190,7 @@ TEST(MoveGen, GivesCheckKnowsDiscoveriesAndPromotionLines) {
     bool check;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", makeMove(sq("e2"), sq("c3")), true},    // discovered
+      {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", makeMove(sq("e2"), sq("c3")), true},  // discovered
       {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", makeMove(sq("e2"), sq("d4")), true},
       {"4k3/8/8/8/8/8/3N4/3R2K1 w - - 0 1", makeMove(sq("d2"), sq("f3")), false},
       {"k7/4P3/8/8/4K3/8/8/8 w - - 0 1", makePromotion(sq("e7"), sq("e8"), QUEEN), true},   // along rank 8
@@ -199,9 +199,9 @@ TEST(MoveGen, GivesCheckKnowsDiscoveriesAndPromotionLines) {
       {"8/8/8/K1pP3k/8/8/8/8 w - c6 0 1", makeMove(sq("d5"), sq("c6"), ENPASSANT), false},
       {"8/8/8/KPpP3k/8/8/8/8 w - c6 0 1", makeMove(sq("b5"), sq("c6"), ENPASSANT), false},
       {"8/8/8/R1pP3k/8/8/8/4K3 w - c6 0 1", makeMove(sq("d5"), sq("c6"), ENPASSANT), true},  // both leave rank 5
-      {"8/8/8/8/8/8/8/R3K2k w Q - 0 1", makeMove(sq("e1"), sq("c1"), CASTLING), true},  // past e1
-      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", makeMove(sq("e1"), sq("c1"), CASTLING), true},  // rook on d1
-      {"8/8/8/8/8/8/8/k1K4R w K - 0 1", makeMove(sq("c1"), sq("g1"), CASTLING), true},   // rook on f1 sees a1
+      {"8/8/8/8/8/8/8/R3K2k w Q - 0 1", makeMove(sq("e1"), sq("c1"), CASTLING), true},       // past e1
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", makeMove(sq("e1"), sq("c1"), CASTLING), true},      // rook on d1
+      {"8/8/8/8/8/8/8/k1K4R w K - 0 1", makeMove(sq("c1"), sq("g1"), CASTLING), true},       // rook on f1 sees a1
   };
   CastlingStateGuard guard;
   for (const auto& c : cases) {

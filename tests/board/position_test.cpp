@@ -4,8 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "board_test_util.h"
 #include "board/validate.h"
+#include "board_test_util.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "support/perft_suite.h"
@@ -20,7 +20,8 @@ struct Snapshot {
   bool chess960;
   int32_t historyPlies;
 
-  explicit Snapshot(const Position& p) : fen(p.fen()), key(p.hashKey), chess960(::chess960), historyPlies(::historyPlies) {
+  explicit Snapshot(const Position& p)
+      : fen(p.fen()), key(p.hashKey), chess960(::chess960), historyPlies(::historyPlies) {
     for (int i = 0; i < 4; ++i) rooks[i] = castleRookSquare[i];
     for (int c = 0; c < 2; ++c) kings[c] = castleKingSquare[c];
   }
@@ -58,12 +59,14 @@ TEST(Fen, PrintedBoard) {
   Position position;
   const std::string separator = " +---+---+---+---+---+---+---+---+\n";
   std::string expected = "\n" + separator;
-  for (const char* rank : {"rnbqkbnr", "pppppppp", "        ", "        ", "        ", "        ", "PPPPPPPP", "RNBQKBNR"}) {
+  for (const char* rank :
+       {"rnbqkbnr", "pppppppp", "        ", "        ", "        ", "        ", "PPPPPPPP", "RNBQKBNR"}) {
     for (int f = 0; f < 8; ++f) expected += std::string(" | ") + rank[f];
     expected += " |\n" + separator;
   }
-  expected += "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
-              "\nHash:            463B96181691FC9C\nMaterial Key:    0000000000039FB2\n";
+  expected +=
+      "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+      "\nHash:            463B96181691FC9C\nMaterial Key:    0000000000039FB2\n";
   EXPECT_EQ(position.print(), expected);
 
   Position checked("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
@@ -84,18 +87,18 @@ TEST(Fen, RefusedTextsLeaveEverythingAsItWas) {
       {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::PLACEMENT},     // short rank
       {"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::PLACEMENT},   // long rank
       {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::PLACEMENT},
-      {"rnbqkbnr/pppppppp/44/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::NONE},      // 4 + 4 is a rank
+      {"rnbqkbnr/pppppppp/44/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::NONE},  // 4 + 4 is a rank
       {"8/8/8/8/8/8/8/8 w - - 0 1", FenError::KINGS},
       {"4k3/8/8/8/8/8/8/8 w - - 0 1", FenError::KINGS},
       {"k7/8/8/8/8/8/8/K6K w - - 0 1", FenError::KINGS},
       {"kk6/8/8/8/8/8/8/K7 w - - 0 1", FenError::KINGS},
       {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", FenError::PAWN_ON_BACK_RANK},
       {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", FenError::PAWN_ON_BACK_RANK},
-      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", FenError::TOO_MANY_MEN},   // nine pawns
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", FenError::TOO_MANY_MEN},  // nine pawns
       {"4k3/8/8/8/8/NNNNNNNN/PPPPPPPP/4K3 w - - 0 1", FenError::TOO_MANY_MEN},
       {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", FenError::IMPOSSIBLE_MATERIAL},
       {"4k3/8/8/8/8/8/PPPPPPP1/QQQ1K3 w - - 0 1", FenError::IMPOSSIBLE_MATERIAL},
-      {"4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 w - - 0 1", FenError::NONE},          // one promotion, one pawn gone
+      {"4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 w - - 0 1", FenError::NONE},  // one promotion, one pawn gone
       {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", FenError::SIDE_TO_MOVE},
       {"4k3/8/8/8/8/8/8/4K3  w - - 0 1", FenError::SIDE_TO_MOVE},
       {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", FenError::OPPONENT_IN_CHECK},
@@ -111,8 +114,10 @@ TEST(Fen, RefusedTextsLeaveEverythingAsItWas) {
     bool accepted = position.setFromFEN(c.fen, &why);
     EXPECT_EQ(why, c.error) << c.fen;
     EXPECT_EQ(accepted, c.error == FenError::NONE) << c.fen;
-    if (!accepted) EXPECT_TRUE(Snapshot(position) == before) << c.fen;
-    else EXPECT_EQ(findInconsistency(position), "") << c.fen;
+    if (!accepted)
+      EXPECT_TRUE(Snapshot(position) == before) << c.fen;
+    else
+      EXPECT_EQ(findInconsistency(position), "") << c.fen;
   }
 }
 
@@ -158,10 +163,10 @@ TEST(Fen, EnPassantSquareOnlyWhenACaptureIsPossible) {
       {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", SQ_NONE},  // rank of the other side
       {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1", sq("d6")},
       {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d3 0 1", SQ_NONE},  // d3 with White to move
-      {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", SQ_NONE},                             // no pawn on e4
-      {"4k3/8/8/8/3pN3/8/8/4K3 b - e3 0 1", SQ_NONE},                            // a knight on e4
-      {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", SQ_NONE},                          // e3 itself occupied
-      {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3 0 1", SQ_NONE},                          // e2, where it came from
+      {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", SQ_NONE},                              // no pawn on e4
+      {"4k3/8/8/8/3pN3/8/8/4K3 b - e3 0 1", SQ_NONE},                             // a knight on e4
+      {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", SQ_NONE},                           // e3 itself occupied
+      {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3 0 1", SQ_NONE},                           // e2, where it came from
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e9 0 1", SQ_NONE},
       {"4k3/8/8/8/3pP3/8/8/4K3 b - i3 0 1", SQ_NONE},
   };
@@ -240,10 +245,10 @@ TEST(Fen, CastlingFields) {
       uint8_t rights;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", 0},     // no rooks at all
-        {"4k3/8/8/8/4K3/8/8/R6R w KQ - 0 1", 0},     // king off its first rank
-        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", 13}, // no White queen-side rook
-        {"r3k2r/8/8/8/8/8/8/R3K2R w EBeb - 0 1", 0}, // files with no rook (or the king)
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", 0},      // no rooks at all
+        {"4k3/8/8/8/4K3/8/8/R6R w KQ - 0 1", 0},      // king off its first rank
+        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", 13},  // no White queen-side rook
+        {"r3k2r/8/8/8/8/8/8/R3K2R w EBeb - 0 1", 0},  // files with no rook (or the king)
         {"r3k2r/8/8/8/8/8/8/R3K2R w Hh - 0 1", 5},
     };
     for (const auto& c : cases) {
@@ -344,9 +349,13 @@ TEST(Fen, DamagedTextIsReadSafely) {
       size_t at = rng() % (text.size() + 1);
       char c = alphabet[rng() % alphabet.size()];
       switch (rng() % 3) {
-        case 0: if (at < text.size()) text[at] = c; break;
+        case 0:
+          if (at < text.size()) text[at] = c;
+          break;
         case 1: text.insert(text.begin() + at, c); break;
-        default: if (at < text.size()) text.erase(at, 1); break;
+        default:
+          if (at < text.size()) text.erase(at, 1);
+          break;
       }
     }
     Position position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");

@@ -26,7 +26,8 @@ TEST(ConsoleProcess, HelpText) {
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "uci                 Starts engine in UCI mode");
   EXPECT_EQ(lines[7], "position <fen>      Sets the engine's position using the FEN-String <fen>");
-  EXPECT_EQ(lines[10], "bench [<depth>]     Searches a fixed set of position at fixed depth <depth> (default depth is 11)");
+  EXPECT_EQ(lines[10],
+            "bench [<depth>]     Searches a fixed set of position at fixed depth <depth> (default depth is 11)");
   EXPECT_EQ(lines[13], "quit                Exits the program");
   EXPECT_EQ(engine.waitExit(), 0);
 }
@@ -101,9 +102,9 @@ TEST(ConsoleProcess, PerftLines) {
   auto out = runConsole({"perft 1", "perft 0", "perft", "perft x", "perft -2", "perft 3",
                          "position r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "perft 2"});
   EXPECT_EQ(withPrefix(out, "Perft:"),
-            (std::vector<std::string>{"Perft:\t20\t" + START, "Perft:\t1\t" + START, "Perft:\t1\t" + START,
-                                      "Perft:\t8902\t" + START,
-                                      "Perft:\t2039\tr3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}));
+            (std::vector<std::string>{
+                "Perft:\t20\t" + START, "Perft:\t1\t" + START, "Perft:\t1\t" + START, "Perft:\t8902\t" + START,
+                "Perft:\t2039\tr3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}));
   // "perft" alone matches no command; a negative depth prints nothing after its initialisation.
   EXPECT_EQ(withPrefix(out, "Initialization Time: ").size(), 7u);
 }
