@@ -5,10 +5,16 @@
 
 #include "board/attacks.h"
 #include "board/castling.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
 void buildTables() {
   initSliderTables();
+  buildMaterialTable();
   initXrayTable();
+  clearPawnCache();
+  initKingSafetyTable();
 }
 
 void initialize() {
