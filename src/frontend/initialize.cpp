@@ -4,13 +4,21 @@
 #include <iostream>
 
 #include "board/attacks.h"
+#include "board/castling.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
 void buildTables() {
   initSliderTables();
+  buildMaterialTable();
   initXrayTable();
+  clearPawnCache();
+  initKingSafetyTable();
 }
 
 void initialize() {
+  chess960 = false;
   auto start = std::chrono::steady_clock::now();
   buildTables();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
