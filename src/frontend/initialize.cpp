@@ -4,10 +4,13 @@
 #include <iostream>
 
 #include "board/attacks.h"
+#include "search/transposition_table.h"
 
 void buildTables() {
   initSliderTables();
   initXrayTable();
+  // A no-op after the first call, so the table keeps its contents between commands.
+  transpositionTable.resize(DEFAULT_HASH_MB);
 }
 
 void initialize() {
