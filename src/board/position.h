@@ -60,4 +60,30 @@ struct Position {
   ValuedMove* goodQuietsEnd;
   uint8_t generateUnderpromotions;
   uint32_t stagesVisited;
+
+  // --- Move picker (movepicker.cpp) and static exchange evaluation (see.cpp) ---
+  // The picker hands out the node's moves one at a time, generating them in stages; it
+  // reads the search's ordering tables through the pointers given here. `killerMoves`
+  // points at this node's pair of killers (or is null). Every move is delivered once;
+  // MOVE_NONE ends the sequence, after which the node must be initialised again.
+  void initMainSearch(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                      const ContinuationTable* followupTable, Move* killerMoves, Move counter, Move hash);
+  void initQuiescence(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                      const ContinuationTable* followupTable, Move hash);
+  void initQuiescenceWithChecks(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                                const ContinuationTable* followupTable, Move counter, Move hash);
+  Move nextMove();
+  // Material outcome of the exchange a move starts on its target square, for the side to move.
+  Value see(Move move);
+  // 10000 when the move captures at least its own value and is no promotion, else see(move).
+  Value seeSign(Move move);
+
+  // --- Provided by the board: generation and pins (declared here until it is merged) ---
+  void generateGoodCaptures();
+  void generateBadCaptures();
+  void generateQuiets();
+  void generateEvasions();
+  void generateQuietChecks();
+  bool isPseudoLegal(Move move);
+  Bitboard blockersFor(Color color);
 };
