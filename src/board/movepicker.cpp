@@ -127,20 +127,6 @@ void scoreEvasions(Position& pos) {
   insertionSort(quiet, last);
 }
 
-// A pawn push that both uncovers and gives check is generated twice; it is searched once.
-void dropRepeatedMoves(Position& pos) {
-  int end = pos.moveCount - 1, kept = pos.stageStart;
-  if (end < pos.stageStart) return;
-  for (int i = pos.stageStart; i < end; ++i) {
-    Move m = moveOf(pos.moves[i]);
-    bool repeated = false;
-    for (int j = pos.stageStart; j < kept && !repeated; ++j) repeated = moveOf(pos.moves[j]) == m;
-    if (!repeated) pos.moves[kept++] = pos.moves[i];
-  }
-  pos.moves[kept] = pos.moves[end];
-  pos.moveCount = kept + 1;
-}
-
 // Knight, rook and bishop versions of every queen promotion in the list, appended in place
 // of the terminator.
 void appendUnderpromotions(Position& pos) {
@@ -192,7 +178,6 @@ void enterStage(Position& pos, PickerStage kind) {
       break;
     case STAGE_QUIET_CHECKS:
       pos.generateQuietChecks();
-      dropRepeatedMoves(pos);
       break;
     case STAGE_UNDERPROMOTIONS:
       if (pos.generateUnderpromotions) appendUnderpromotions(pos);
