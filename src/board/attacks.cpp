@@ -20,6 +20,8 @@ int32_t bishopOffset[64];
 Bitboard rookTable[88576];
 Bitboard bishopTable[4800];
 Bitboard xrayBeyond[64][64];
+SliderMagic rookMagics[64];
+SliderMagic bishopMagics[64];
 
 // Magic multipliers and shifts, a1..h8. Several squares use fewer index bits than
 // their relevant occupancy; the multipliers make colliding occupancies share attacks.
@@ -227,6 +229,11 @@ void initSliderTables() {
 
   buildSliderTable(bishopMask, bishopMagic, bishopShift, bishopOffset, bishopTable, BISHOP_DIRS);
   buildSliderTable(rookMask, rookMagic, rookShift, rookOffset, rookTable, ROOK_DIRS);
+
+  for (int s = 0; s < 64; ++s) {
+    rookMagics[s] = {rookMask[s], rookMagic[s], rookTable + rookOffset[s], uint64_t(rookShift[s])};
+    bishopMagics[s] = {bishopMask[s], bishopMagic[s], bishopTable + bishopOffset[s], uint64_t(bishopShift[s])};
+  }
 }
 
 void initXrayTable() {

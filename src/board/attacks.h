@@ -37,12 +37,23 @@ void initSliderTables();
 void initXrayTable();
 void initAttackTables();
 
-inline Bitboard rookAttacks(Square s, Bitboard occupied) {
-  return rookTable[rookOffset[s] + (((occupied & rookMask[s]) * rookMagic[s]) >> rookShift[s])];
+// The mask, magic, shift and slice of one square packed into one record, so that a
+// lookup reads one cache line besides the attack set. Filled from the tables above
+// by initSliderTables(); the index is the same.
+struct SliderMagic {
+  Bitboard mask;
+  uint64_t magic;
+  const Bitboard* attacks;
+  uint64_t shift;
+};
+extern SliderMagic rookMagics[64];
+extern SliderMagic bishopMagics[64];
+
+inline Bitboard sliderAttacks(const SliderMagic& m, Bitboard occupied) {
+  return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
 }
-inline Bitboard bishopAttacks(Square s, Bitboard occupied) {
-  return bishopTable[bishopOffset[s] + (((occupied & bishopMask[s]) * bishopMagic[s]) >> bishopShift[s])];
-}
+inline Bitboard rookAttacks(Square s, Bitboard occupied) { return sliderAttacks(rookMagics[s], occupied); }
+inline Bitboard bishopAttacks(Square s, Bitboard occupied) { return sliderAttacks(bishopMagics[s], occupied); }
 inline Bitboard queenAttacks(Square s, Bitboard occupied) {
   return rookAttacks(s, occupied) | bishopAttacks(s, occupied);
 }

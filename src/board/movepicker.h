@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "board/castling.h"
 #include "board/position.h"
-
-// The Chess960 switch of the castling configuration.
-extern bool chess960;
 
 // Stage kinds, numbered as they are stored in the programs.
 enum PickerStage : uint8_t {

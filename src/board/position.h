@@ -3,23 +3,60 @@
 // move builds a fresh child Position from its parent, chained through `previous`.
 #pragma once
 
-#include <string>
+#include <immintrin.h>
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "board/attacks.h"
 #include "board/types.h"
+#include "board/zobrist.h"
+#include "eval/psqt.h"
 
 struct MaterialEntry;
 struct PawnEntry;
 
 // Move-ordering tables owned by the search and read by the move picker.
-using HistoryTable = int16_t[12][64][64];                // [piece][from][to]
-using ContinuationTable = int16_t[12][64][12][64];       // [previous piece][its to][piece][to]
+using HistoryTable = int16_t[12][64][64];           // [piece][from][to]
+using ContinuationTable = int16_t[12][64][12][64];  // [previous piece][its to][piece][to]
 
-// Capacity of a node's move list, terminator included. Bounded by what the FEN
-// reader accepts; the generators never write past it.
-constexpr int MAX_MOVES = 256;
+// Upper bound on the entries of one node's move list, by argument. The FEN reader
+// accepts only material that promotions can produce (extra queens, rooks, bishops
+// and knights beyond 1, 2, 2, 2 no more than the missing pawns), and making moves
+// keeps that true. So a side has at most 9 queens, 2 rooks, 2 bishops, 2 knights
+// (a pawn is worth at most 12 entries, less than the 27 of a queen it could become).
+// Per piece and list at most: king 8 steps + 2 castlings, queen 27, rook 14,
+// bishop 13, knight 8, pawn 12 (three targets times four promotion pieces; a pawn
+// push listed twice by the quiet-check generator stays below that). Every list the
+// generators and the picker build, the staged ones appended into one list included,
+// holds each move of one piece at most as often as that count allows, plus one
+// terminator.
+constexpr int MAX_PSEUDO_LEGAL_MOVES = (8 + 2) + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8;
+constexpr int MAX_MOVES = MAX_PSEUDO_LEGAL_MOVES + 1;
+static_assert(MAX_MOVES == 324);
+
+// Why the FEN reader refused a text (the caller keeps its previous position).
+enum class FenError : uint8_t {
+  NONE,
+  PLACEMENT,            // not eight ranks of eight squares
+  KINGS,                // not exactly one king of each colour
+  PAWN_ON_BACK_RANK,    // a pawn on the first or last rank
+  TOO_MANY_MEN,         // more than 16 men or 8 pawns of a colour
+  IMPOSSIBLE_MATERIAL,  // more promoted pieces than missing pawns
+  SIDE_TO_MOVE,         // the side field is neither "w" nor "b"
+  OPPONENT_IN_CHECK,    // the side not to move is in check
+};
+
+// Process-wide: plies of game history before the search root that repetition
+// detection may follow through `previous`. Reset by the FEN reader, raised by the
+// front ends as they apply game moves; never more than the positions linked.
+extern int32_t historyPlies;
 
 struct Position {
-  // --- Copied from the parent by the child constructor ---
+  // --- Copied from the parent by the child constructor (one block) ---
   Bitboard byColor[2];
   Bitboard byType[6];
   uint64_t hashKey;
@@ -33,17 +70,19 @@ struct Position {
   uint8_t board[64];
   Eval psq;
   uint8_t kingSquare[2];
-  Position* previous;
+  const Position* previous;  // overwritten with the parent after the block copy
   const MaterialEntry* material;
   PawnEntry* pawnEntry;
-
-  // --- Per node: reset or recomputed ---
-  ValuedMove moves[MAX_MOVES];
-  int32_t moveCount;
+  // The attack maps travel with the block: makeMove then recomputes only the pieces
+  // that moved and the sliders whose rays the move touched.
   Bitboard attacksFrom[64];
+  Bitboard attacksByPiece[12];
   Bitboard attackedByThem;
   Bitboard attackedByUs;
-  Bitboard attacksByPiece[12];
+
+  // --- Per node: reset or filled by the generators and the picker ---
+  ValuedMove moves[MAX_MOVES];
+  int32_t moveCount;
   Bitboard blockers[2];
   Bitboard kingSliders[2];
   int32_t pickIndex, stageStart, stage;
@@ -60,6 +99,54 @@ struct Position {
   ValuedMove* goodQuietsEnd;
   uint8_t generateUnderpromotions;
   uint32_t stagesVisited;
+
+  // --- Set-up, FEN and printing (position.cpp) ---
+  static constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  // The start position.
+  Position();
+  // A position from trusted FEN text; a text the reader refuses gives the start position.
+  explicit Position(std::string_view fen);
+  // The child constructor: copies the parent's placement, keys, state and attack maps
+  // and links to it; makeMove (or switchSide) then brings it up to date.
+  explicit Position(const Position* parent);
+
+  // Replaces the whole position and, when the text has castling rights, the
+  // process-wide castling configuration that every live position shares (so do the
+  // two constructors above). On a refused text
+  // nothing changes (this position, the configuration, historyPlies) and the
+  // reason is stored in *why when given.
+  bool setFromFEN(std::string_view fen, FenError* why = nullptr);
+  std::string fen() const;
+  std::string print() const;
+
+  // --- Making moves and position state (makemove.cpp, gamestate.cpp) ---
+  // Applies a pseudo-legal move to this freshly constructed child; true when the
+  // side that moved is not left in check.
+  bool makeMove(Move move);
+  // The null move, applied in place and undone by a second call with the saved values.
+  void switchSide(Square newEpSquare, Move newLastMove);
+  void copyAttackData(const Position& other);
+  Bitboard computeAttacks(Color color);
+  Bitboard blockersFor(Color color);
+  Bitboard attackersTo(Square square, Color color) const;
+  bool isLegalByTrial(Move move) const;
+  int32_t materialKeyOf() const;
+  bool isUnusualMaterial() const;
+  bool isRepetition() const;
+  int gameResult();
+  bool hasLegalMove();
+  bool hasLegalEvasion();
+
+  // --- Move generation (movegen.cpp) ---
+  void generateAll();
+  void generateGoodCaptures();
+  void generateBadCaptures();
+  void generateQuiets();
+  void generateEvasions();
+  void generateQuietChecks();
+  void generateLegal();
+  bool isPseudoLegal(Move move) const;
+  bool givesCheck(Move move);
 
   // --- Move picker (movepicker.cpp) and static exchange evaluation (see.cpp) ---
   // The picker hands out the node's moves one at a time, generating them in stages; it
@@ -78,12 +165,92 @@ struct Position {
   // 10000 when the move captures at least its own value and is no promotion, else see(move).
   Value seeSign(Move move);
 
-  // --- Provided by the board: generation and pins (declared here until it is merged) ---
-  void generateGoodCaptures();
-  void generateBadCaptures();
-  void generateQuiets();
-  void generateEvasions();
-  void generateQuietChecks();
-  bool isPseudoLegal(Move move);
-  Bitboard blockersFor(Color color);
+  // --- Small queries ---
+  Bitboard occupied() const { return byColor[WHITE] | byColor[BLACK]; }
+  Bitboard pieces(Color c, PieceType t) const { return byColor[c] & byType[t]; }
+  bool inCheck() const { return (attackedByThem & squareBB[kingSquare[sideToMove]]) != 0; }
+
+ private:
+  static constexpr size_t COPIED_BYTES = 816;
+  static void copyBlock(unsigned char* to, const unsigned char* from);
+  uint32_t updateAttacks(Bitboard occupiedBefore, Bitboard placed, uint32_t changedPieces);
+  Bitboard attackedBy(Color color) const;
+  struct Uninitialized {};
+  explicit Position(Uninitialized) {}
+  void setUpFrom(const Piece* placement, Color side, uint8_t rights, Square ep, int plyCount);
+  void clearPerNodeFields();
+  void addPiece(Piece piece, Square square);
+  void removePiece(Piece piece, Square square);
+  void setEnPassant(Square square);
+  void clearEnPassant();
+  void updateMaterialAfterCapture();
+  void updateMaterialAfterPromotion(Piece promoted, Piece captured);
 };
+
+// The search makes one Position per node: the copied block must stay small, and the
+// whole object must stay a plain value (no constructor work beyond the copy).
+static_assert(std::is_trivially_copyable_v<Position>);
+static_assert(std::is_standard_layout_v<Position>);
+static_assert(offsetof(Position, attacksFrom) == 192, "placement, keys and state fill three cache lines");
+static_assert(offsetof(Position, moves) == 816, "the block a child copies");
+static_assert(sizeof(Position) == 2240);
+
+// Material-key weights per Piece code: materialKey = 1839 + sum of count x weight.
+inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
+constexpr int32_t MATERIAL_KEY_BASE = 1839;
+constexpr int32_t MATERIAL_KEY_UNUSUAL = 239329;
+
+// Deletes a front end's game chain: `head` and every predecessor reachable through
+// `previous`. All of them must have been made with new; null is allowed.
+void deleteChain(const Position* head);
+
+inline Position::Position(const Position* parent) {
+  copyBlock(reinterpret_cast<unsigned char*>(this), reinterpret_cast<const unsigned char*>(parent));
+  previous = parent;
+  clearPerNodeFields();
+}
+
+// Vector moves, not a library call: this runs once per node of every search.
+inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
+  static_assert(COPIED_BYTES == offsetof(Position, moves) && COPIED_BYTES % 16 == 0);
+#ifdef __AVX2__
+#pragma GCC unroll 32
+  for (size_t i = 0; i + 32 <= COPIED_BYTES; i += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+  if constexpr (COPIED_BYTES % 32)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + COPIED_BYTES - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + COPIED_BYTES - 16)));
+#else
+#pragma GCC unroll 64
+  for (size_t i = 0; i < COPIED_BYTES; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+}
+
+inline void Position::clearPerNodeFields() {
+  moveCount = 0;
+  blockers[WHITE] = blockers[BLACK] = ALL_SQUARES;
+  result = 0;
+  staticEval = VALUE_NOTYETDETERMINED;
+  lastMove = MOVE_NONE;
+  capturedPiece = BLANK;
+  counterMove = MOVE_NONE;
+  generateUnderpromotions = 0;
+}
+
+inline void Position::addPiece(Piece piece, Square square) {
+  board[square] = piece;
+  byType[typeOf(piece)] |= squareBB[square];
+  byColor[colorOf(piece)] |= squareBB[square];
+  psq += PSQT[piece][square];
+  hashKey ^= zobrist::pieceKeys[piece][square];
+}
+
+inline void Position::removePiece(Piece piece, Square square) {
+  board[square] = BLANK;
+  byType[typeOf(piece)] ^= squareBB[square];
+  byColor[colorOf(piece)] ^= squareBB[square];
+  psq -= PSQT[piece][square];
+  hashKey ^= zobrist::pieceKeys[piece][square];
+}

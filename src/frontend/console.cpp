@@ -2,12 +2,19 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "board/castling.h"
+#include "board/position.h"
 #include "frontend/initialize.h"
+#include "frontend/output.h"
+#include "tools/perft.h"
 
 bool hasPopcount() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -53,16 +60,81 @@ void printHelp() {
 
 bool startsWith(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
 
+// The usual leading-digits rule: leading blanks, an optional sign, digits up to the
+// first other character; 0 when there are none. Clamped to the int range.
+int decimalValue(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
+  value = negative ? -value : value;
+  return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string_view after(std::string_view line, size_t length) { return line.size() > length ? line.substr(length) : ""; }
+
+// The console's own position. initialize() switches Chess960 off before every
+// command; the position keeps the mode it was read in, so that its castling moves
+// are encoded, made and written the way they were read.
+class ConsolePosition {
+ public:
+  ConsolePosition() : chess960Mode_(chess960) {}
+
+  void prepare() {
+    initialize();
+    chess960 = chess960Mode_;
+  }
+
+  // A refused FEN keeps the previous position (and its mode), without a message.
+  void set(std::string_view fen) {
+    initialize();
+    if (position_.setFromFEN(fen)) chess960Mode_ = chess960;
+    chess960 = chess960Mode_;
+  }
+
+  Position& position() { return position_; }
+
+ private:
+  Position position_;
+  bool chess960Mode_;
+};
+
+void printPerft(Position& position, int depth) {
+  if (depth < 0 || depth > MAX_PERFT_DEPTH) return;
+  std::string fen = position.fen();
+  uint64_t count = perft(position, depth);
+  std::cout << OutputSync::Lock << "Perft:\t" << count << '\t' << fen << std::endl << OutputSync::Unlock;
+}
+
 }  // namespace
 
 // Commands, matched by prefix in this order: uci, xboard, version, position, perft,
 // divide, bench, print, help, quit, setvalue. A line matching nothing is ignored.
 void runConsole(std::istream& in) {
+  buildTables();  // the console position is set up before the first command
+  ConsolePosition console;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (startsWith(line, "version")) printVersion();
-    else if (startsWith(line, "help")) printHelp();
-    else if (startsWith(line, "quit")) return;
+    if (startsWith(line, "version"))
+      printVersion();
+    else if (startsWith(line, "position"))
+      console.set(line.size() > 9 ? after(line, 9) : Position::START_FEN);
+    else if (startsWith(line, "perft ")) {
+      console.prepare();
+      printPerft(console.position(), decimalValue(after(line, 6)));
+    } else if (startsWith(line, "divide ")) {
+      console.prepare();
+      divide(console.position(), decimalValue(after(line, 7)));
+    } else if (startsWith(line, "print")) {
+      console.prepare();
+      std::cout << OutputSync::Lock << console.position().print() << std::endl << OutputSync::Unlock;
+    } else if (startsWith(line, "help"))
+      printHelp();
+    else if (startsWith(line, "quit"))
+      return;
   }
 }

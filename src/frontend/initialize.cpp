@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "search/transposition_table.h"
 
 void buildTables() {
@@ -14,6 +15,7 @@ void buildTables() {
 }
 
 void initialize() {
+  chess960 = false;
   auto start = std::chrono::steady_clock::now();
   buildTables();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

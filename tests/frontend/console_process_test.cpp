@@ -26,7 +26,8 @@ TEST(ConsoleProcess, HelpText) {
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "uci                 Starts engine in UCI mode");
   EXPECT_EQ(lines[7], "position <fen>      Sets the engine's position using the FEN-String <fen>");
-  EXPECT_EQ(lines[10], "bench [<depth>]     Searches a fixed set of position at fixed depth <depth> (default depth is 11)");
+  EXPECT_EQ(lines[10],
+            "bench [<depth>]     Searches a fixed set of position at fixed depth <depth> (default depth is 11)");
   EXPECT_EQ(lines[13], "quit                Exits the program");
   EXPECT_EQ(engine.waitExit(), 0);
 }
@@ -46,4 +47,85 @@ TEST(ConsoleProcess, WindowsLineEndsAreAccepted) {
   EXPECT_EQ(engine.readLine(), "Quillfen 3.04a (Zorv)");
   engine.send("quit\r");
   EXPECT_EQ(engine.waitExit(), 0);
+}
+
+namespace {
+
+// Sends the lines, then quit, and returns everything the engine printed.
+std::vector<std::string> runConsole(const std::vector<std::string>& lines) {
+  EngineProcess engine;
+  for (const auto& line : lines) engine.send(line);
+  engine.send("quit");
+  std::vector<std::string> output;
+  while (auto line = engine.readLine(30s)) output.push_back(*line);
+  EXPECT_EQ(engine.waitExit(), 0);
+  return output;
+}
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& line : lines)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+}  // namespace
+
+TEST(ConsoleProcess, PositionAndPrint) {
+  auto out = runConsole({"print", "position 8/8/8/8/8/8/8/K6k w - - 0 1", "print", "position", "print"});
+  // Every command starts with the initialisation line; nothing else for position.
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0].rfind("Initialization Time: ", 0), 0u);
+  EXPECT_EQ(withPrefix(out, "Initialization Time: ").size(), 5u);
+  EXPECT_EQ(withPrefix(out, "Fen:             "),
+            (std::vector<std::string>{"Fen:             " + START, "Fen:             8/8/8/8/8/8/8/K6k w - - 0 1",
+                                      "Fen:             " + START}));
+  EXPECT_EQ(withPrefix(out, "Hash:            ")[0], "Hash:            463B96181691FC9C");
+  EXPECT_EQ(withPrefix(out, "Checked:         ")[0], "Checked:         false");
+  EXPECT_EQ(withPrefix(out, " | r | n | b | q | k | b | n | r |").size(), 2u);
+  EXPECT_TRUE(withPrefix(out, "Evaluation:").empty());
+}
+
+TEST(ConsoleProcess, RefusedPositionKeepsThePreviousOne) {
+  auto out = runConsole({"position 8/8/8/8/8/8/8/K6k w - - 0 1", "position 8/8/8/8/8/8/8/8 w - - 0 1",
+                         "position rnbqkbnr/pppppppp", "position  w", "position startpos", "print"});
+  EXPECT_EQ(withPrefix(out, "Initialization Time: ").size(), 6u);
+  EXPECT_EQ(out.size(), 6u + 24u);  // the initialisation lines and one board print
+  EXPECT_EQ(withPrefix(out, "Fen:             "),
+            std::vector<std::string>{"Fen:             8/8/8/8/8/8/8/K6k w - - 0 1"});
+}
+
+TEST(ConsoleProcess, PerftLines) {
+  auto out = runConsole({"perft 1", "perft 0", "perft", "perft x", "perft -2", "perft 3",
+                         "position r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "perft 2"});
+  EXPECT_EQ(withPrefix(out, "Perft:"),
+            (std::vector<std::string>{
+                "Perft:\t20\t" + START, "Perft:\t1\t" + START, "Perft:\t1\t" + START, "Perft:\t8902\t" + START,
+                "Perft:\t2039\tr3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}));
+  // "perft" alone matches no command; a negative depth prints nothing after its initialisation.
+  EXPECT_EQ(withPrefix(out, "Initialization Time: ").size(), 7u);
+}
+
+TEST(ConsoleProcess, Divide) {
+  auto out = runConsole({"divide 1", "divide 0"});
+  ASSERT_EQ(out.size(), 2u + 21u);
+  EXPECT_EQ(out[1], "b1a3\t1\trnbqkbnr/pppppppp/8/8/8/N7/PPPPPPPP/R1BQKBNR b KQkq - 1 1");
+  EXPECT_EQ(out[21], "Total: 20");
+  EXPECT_EQ(out[22].rfind("Initialization Time: ", 0), 0u);
+}
+
+// The console's position keeps its Chess960 mode across the commands that follow it.
+TEST(ConsoleProcess, Chess960PositionKeepsItsEncoding) {
+  auto out = runConsole({"position 1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w KQkq - 0 1", "divide 1", "perft 3",
+                         "print", "position", "divide 1"});
+  // The castlings are written king onto rook.
+  EXPECT_EQ(withPrefix(out, "b1g1"),
+            std::vector<std::string>{"b1g1\t1\t1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b kq - 1 1"});
+  EXPECT_EQ(withPrefix(out, "b1a1"),
+            std::vector<std::string>{"b1a1\t1\t1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/2KR2R1 b kq - 1 1"});
+  EXPECT_EQ(withPrefix(out, "Fen:")[0], "Fen:             1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w KQkq - 0 1");
+  // The start position read afterwards is a standard one again.
+  EXPECT_EQ(withPrefix(out, "Total: "), (std::vector<std::string>{"Total: 24", "Total: 20"}));
 }

@@ -8,8 +8,6 @@
 
 #include "board/movepicker.h"
 
-bool chess960 = false;  // until the board's castling configuration is merged
-
 namespace {
 
 Square sq(const char* s) { return Square((s[0] - 'a') + 8 * (s[1] - '1')); }

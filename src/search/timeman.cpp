@@ -1,0 +1,123 @@
+#include "search/timeman.h"
+
+#include <algorithm>
+
+int moveOverhead = 0;
+
+namespace {
+
+void setDefaultOverhead(int64_t budget) {
+  if (moveOverhead == 0) moveOverhead = int(std::max<int64_t>(100, budget / 1000));
+}
+
+}  // namespace
+
+void TimeManager::initialise(int requestedMode, int depth, int64_t nodes, int ownTime, int ownIncrement, int moves,
+                             int64_t startTime, bool ponder, int nodesPerMs) {
+  start = startTime;
+  time = ownTime;
+  increment = ownIncrement;
+  movesToGo = moves;
+  nodeLimit = nodes;
+  nodesTime = nodesPerMs;
+  mode = TIME_CLOCK;
+  depthLimit = std::min(depth, 128);
+  hardDeadline = UNLIMITED;
+  softDeadline = UNLIMITED;
+
+  switch (requestedMode) {
+    case TIME_FIXED:
+      setDefaultOverhead(time);
+      hardDeadline = start + time - moveOverhead;
+      mode = TIME_FIXED;
+      break;
+    case TIME_DEPTH:
+    case TIME_NODES:
+    case TIME_INFINITE: mode = requestedMode; break;
+    default: allocate();
+  }
+
+  if (ponder) {
+    savedHard = hardDeadline;
+    savedSoft = softDeadline;
+    hardDeadline = UNLIMITED;
+    softDeadline = UNLIMITED;
+  }
+}
+
+void TimeManager::allocate() {
+  // Without own time the search runs until stopped or until the depth limit.
+  if (time == 0) {
+    mode = TIME_INFINITE;
+    return;
+  }
+  failLow = 0;
+  mode = 1 + (increment != 0 ? 1 : 0) + (movesToGo != 0 ? 2 : 0);
+  int64_t budget = int64_t(time) + int64_t(movesToGo) * increment;
+  setDefaultOverhead(budget);
+
+  int64_t hard = std::max(start + time - moveOverhead, start + 10);
+  int64_t soft = movesToGo > 1 ? std::min((hard + start) / 2, start + budget / movesToGo) : hard;
+  // Without increment the last third of the clock is kept for the moves to come.
+  if (increment == 0 && movesToGo > 1) hard -= time / 3;
+  hardDeadline = hard;
+  softDeadline = soft;
+  if (nodesTime > 0) nodeLimit = (hard - start) * nodesTime;
+}
+
+// How many times the time spent so far must still fit before the soft deadline
+// for a new iteration to start: more when the best move and score have settled,
+// less after a root fail-low.
+double TimeManager::iterationFactor() const {
+  int d = lastDepth;
+  double f = 2.0;
+  if (d > 3) {
+    auto move = [&](int depth) { return bestAt[depth - 1] & 0xFFFF; };
+    auto score = [&](int depth) { return bestAt[depth - 1] >> 16; };
+    if (move(d) == move(d - 1) && move(d - 1) == move(d - 2) && score(d) == score(d - 1)) f = 3.0;
+  }
+  if (failLow > 0) f *= 0.5;
+  return f;
+}
+
+bool TimeManager::continueSearch(int depth, int32_t best, int64_t nodes, int64_t now) {
+  lastDepth = depth;
+  lastIterationEnd = now;
+  if (depth >= 1 && depth <= 128) {
+    bestAt[depth - 1] = best;
+    nodesAt[depth - 1] = nodes;
+    elapsedAt[depth - 1] = now - start;
+  }
+
+  if (now >= hardDeadline || nodes >= nodeLimit) return false;
+
+  switch (mode) {
+    case TIME_FIXED:
+      return nodesTime == 0 ? now < hardDeadline : nodes < (hardDeadline - start) * nodesTime;
+    case TIME_INFINITE: return true;
+    case TIME_DEPTH: return depth < depthLimit;
+    default: break;
+  }
+
+  double f = iterationFactor();
+  int64_t soft = softDeadline;
+  if (soft == UNLIMITED) return true;  // node-limited: only the node limit ends it
+  if (nodesTime == 0) {
+    if (now >= soft) return false;
+    return start + int64_t(double(now - start) * f) <= soft;
+  }
+  if (nodes >= (soft - start) * nodesTime) return false;
+  return double(nodes) <= double(now - start) * f * nodesTime;
+}
+
+void TimeManager::ponderHit(int64_t now) {
+  // The clock starts running at the ponder hit, so the kept hard deadline moves by
+  // the time spent pondering. An unlimited one stays unlimited (no overflow).
+  if (savedHard != UNLIMITED)
+    hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - moveOverhead);
+  softDeadline = savedSoft;
+  if (mode != TIME_FIXED && now - lastIterationEnd < 2 * (lastIterationEnd - start)) {
+    if (start + int64_t(double(lastIterationEnd - start) * iterationFactor()) >= softDeadline) hardDeadline = now;
+  }
+  if (nodesTime > 0 && hardDeadline != UNLIMITED) nodeLimit = (hardDeadline - start) * nodesTime;
+}

@@ -1,0 +1,64 @@
+// Time management for one search request: turns the clock, a fixed move time, a
+// depth or a node limit into deadlines, and decides after each iteration whether
+// another one may start.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+// Milliseconds of the monotonic clock; every time in the search is one of these.
+inline int64_t currentTime() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds kept back per move for communication lag (the MoveOverhead option).
+// When it is 0 at an allocation, it is set from the budget and kept from then on.
+extern int moveOverhead;
+
+enum TimeMode : int {
+  TIME_CLOCK = 0,         // clock, not yet allocated
+  TIME_SUDDEN_DEATH = 1,  // clock, no increment, no moves to go
+  TIME_INCREMENT = 2,     // clock with increment
+  TIME_MOVES_TO_GO = 3,   // clock with moves to go
+  TIME_INCREMENT_AND_MOVES_TO_GO = 4,
+  TIME_FIXED = 5,         // fixed time per move
+  TIME_INFINITE = 6,      // no deadlines
+  TIME_DEPTH = 7,         // fixed depth
+  TIME_NODES = 8,         // node limit
+};
+
+constexpr int64_t UNLIMITED = std::numeric_limits<int64_t>::max();
+
+struct TimeManager {
+  int32_t mode = TIME_CLOCK;
+  int32_t time = std::numeric_limits<int32_t>::max();
+  int32_t increment = 0;
+  int32_t movesToGo = 0;
+  int64_t start = currentTime();
+  int32_t depthLimit = 128;
+  int64_t nodeLimit = UNLIMITED;
+  int32_t lastDepth = 0;
+  int64_t lastIterationEnd = 0;
+  int32_t nodesTime = 0;
+  std::atomic<int64_t> hardDeadline{UNLIMITED};
+  std::atomic<int64_t> softDeadline{UNLIMITED};
+  int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
+  int32_t failLow = 0;
+  int64_t elapsedAt[128] = {};
+  int32_t bestAt[128] = {};  // best move in the low 16 bits, its score in the high 16 bits
+  int64_t nodesAt[128] = {};
+
+  void initialise(int requestedMode, int depth, int64_t nodes, int ownTime, int ownIncrement, int moves,
+                  int64_t startTime, bool ponder, int nodesPerMs);
+  // The opponent played the expected move: re-arm the deadlines from now.
+  void ponderHit(int64_t now);
+  // Called after each completed iteration; false means stop searching.
+  bool continueSearch(int depth, int32_t best, int64_t nodes, int64_t now);
+
+ private:
+  void allocate();
+  double iterationFactor() const;
+};

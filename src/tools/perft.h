@@ -1,0 +1,18 @@
+// Move-generator verification: the number of legal move sequences of a given length
+// (perft) and that count per legal root move (divide). Both run the copy-make
+// machinery exactly as the search does: generateAll, then makeMove decides legality,
+// at the leaves too.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// Deeper requests are refused: every ply is a Position on the call stack.
+constexpr int MAX_PERFT_DEPTH = 64;
+
+// Legal move sequences of length depth: 1 for depth 0, 0 for a depth outside 0..MAX_PERFT_DEPTH.
+uint64_t perft(Position& position, int depth);
+// Prints "move<TAB>count<TAB>child FEN" per legal move in generation order, then
+// "Total: n". Returns the total; a depth outside 1..MAX_PERFT_DEPTH prints nothing.
+uint64_t divide(Position& position, int depth);

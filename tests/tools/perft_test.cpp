@@ -1,0 +1,127 @@
+#include "tools/perft.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+#include "board/castling.h"
+#include "support/perft_suite.h"
+
+namespace {
+
+// Runs a record at every listed depth up to maxDepth, in the castling encoding given.
+void expectCounts(const PerftRecord& record, int maxDepth, bool chess960Encoding) {
+  Position position;
+  ASSERT_TRUE(position.setFromFEN(record.fen())) << record.id;
+  chess960 = chess960Encoding;
+  for (auto [depth, count] : record.counts) {
+    if (depth > maxDepth) break;
+    EXPECT_EQ(perft(position, depth), count) << record.file << ' ' << record.id << " depth " << depth
+                                             << (chess960Encoding ? " (Chess960 encoding)" : " (standard encoding)");
+  }
+}
+
+// Every step-th record of a suite, each in both castling encodings: the rules are the
+// same, only the move encoding differs.
+void expectSuite(const std::string& file, int step, int maxDepth) {
+  auto records = readPerftSuite(file);
+  ASSERT_FALSE(records.empty());
+  for (size_t i = 0; i < records.size(); i += step) {
+    expectCounts(records[i], maxDepth, true);
+    expectCounts(records[i], maxDepth, false);
+  }
+  chess960 = false;
+}
+
+class CaptureCout {
+ public:
+  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
+  ~CaptureCout() { std::cout.rdbuf(old_); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(stream_.str());
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+ private:
+  std::ostringstream stream_;
+  std::streambuf* old_;
+};
+
+}  // namespace
+
+TEST(Perft, StartPosition) {
+  Position position;
+  const uint64_t expected[] = {1, 20, 400, 8902, 197281};
+  for (int depth = 0; depth <= 4; ++depth) EXPECT_EQ(perft(position, depth), expected[depth]) << depth;
+}
+
+TEST(Perft, TrickyPositionsToDepthThree) { expectSuite("tricky.perft", 1, 3); }
+TEST(Perft, Chess960SampleToDepthThree) { expectSuite("chess960.perft", 24, 3); }
+TEST(Perft, RandomGamesSampleToDepthThree) { expectSuite("random100.perft", 5, 3); }
+
+// More legal moves than the original list had room for (217 moves and a terminator).
+TEST(Perft, PositionsWith218LegalMoves) {
+  struct Case {
+    const char* fen;
+    uint64_t counts[3];
+  };
+  const Case cases[] = {
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", {218, 99, 19073}},
+      {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1", {218, 20, 4072}},
+  };
+  for (const auto& c : cases) {
+    Position position;
+    ASSERT_TRUE(position.setFromFEN(c.fen)) << c.fen;
+    position.generateAll();
+    EXPECT_LE(position.moveCount, MAX_MOVES);
+    for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(perft(position, depth), c.counts[depth - 1]) << c.fen;
+  }
+}
+
+TEST(Perft, DepthsOutsideTheRangeAreRefused) {
+  Position position;
+  EXPECT_EQ(perft(position, -1), 0u);
+  EXPECT_EQ(perft(position, MAX_PERFT_DEPTH + 1), 0u);
+  CaptureCout out;
+  EXPECT_EQ(divide(position, 0), 0u);
+  EXPECT_EQ(divide(position, -3), 0u);
+  EXPECT_TRUE(out.lines().empty());
+}
+
+TEST(Divide, StartPositionDepthOne) {
+  Position position;
+  CaptureCout out;
+  EXPECT_EQ(divide(position, 1), 20u);
+  auto lines = out.lines();
+  ASSERT_EQ(lines.size(), 21u);
+  // Generation order: knight moves before pawn pushes, single pushes before double.
+  EXPECT_EQ(lines[0], "b1a3\t1\trnbqkbnr/pppppppp/8/8/8/N7/PPPPPPPP/R1BQKBNR b KQkq - 1 1");
+  EXPECT_EQ(lines[4], "a2a3\t1\trnbqkbnr/pppppppp/8/8/8/P7/1PPPPPPP/RNBQKBNR b KQkq - 0 1");
+  EXPECT_EQ(lines[19], "h2h4\t1\trnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq - 0 1");
+  EXPECT_EQ(lines[20], "Total: 20");
+}
+
+TEST(Divide, CountsPerMoveAddUpToPerft) {
+  Position position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  CaptureCout out;
+  EXPECT_EQ(divide(position, 2), 2039u);
+  auto lines = out.lines();
+  ASSERT_EQ(lines.size(), 49u);
+  // King moves first, then castling in standard encoding, king side first.
+  EXPECT_EQ(lines[0].substr(0, 5), "e1d1\t");
+  EXPECT_EQ(lines[2], "e1g1\t43\tr3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 b kq - 1 1");
+  EXPECT_EQ(lines[3].substr(0, 5), "e1c1\t");
+  uint64_t sum = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::string move, fen;
+    uint64_t count = 0;
+    fields >> move >> count;
+    sum += count;
+  }
+  EXPECT_EQ(sum, 2039u);
+  EXPECT_EQ(lines.back(), "Total: 2039");
+}
