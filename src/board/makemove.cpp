@@ -5,6 +5,7 @@
 
 #include "board/castling.h"
 #include "board/position.h"
+#include "search/transposition_table.h"
 
 namespace {
 
@@ -250,10 +251,11 @@ bool Position::makeMove(Move move) {
   }
 
   // (The evaluation layer points `material` at the entry of materialKey here, and
-  // `pawnEntry` at the pawn cache entry of a changed pawnKey; the search prefetches
-  // the transposition-table cluster of the new key.)
+  // `pawnEntry` at the pawn cache entry of a changed pawnKey.)
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
+  // The child's probe will want this cluster; fetch it while the attacks are recomputed.
+  transpositionTable.prefetch(hashKey);
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).

@@ -41,8 +41,6 @@ void insertionSort(ValuedMove* begin, ValuedMove* end) {
   }
 }
 
-bool sideToMoveInCheck(const Position& pos) { return pos.attackedByThem & squareBB[pos.kingSquare[pos.sideToMove]]; }
-
 int captureScore(const Position& pos, Move m) {
   Piece victim = pos.board[moveTo(m)];
   int column = victim == BLANK || moveType(m) == ENPASSANT ? EMPTY_TARGET : typeOf(victim);
@@ -260,7 +258,7 @@ void Position::initMainSearch(const HistoryTable* historyTable, const Continuati
   killers = killerMoves;
   counterMove = counter;
   hashMove = hash;
-  startProgram(*this, sideToMoveInCheck(*this) ? PROGRAM_EVASIONS : PROGRAM_MAIN);
+  startProgram(*this, inCheck() ? PROGRAM_EVASIONS : PROGRAM_MAIN);
 }
 
 void Position::initQuiescence(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
@@ -271,7 +269,7 @@ void Position::initQuiescence(const HistoryTable* historyTable, const Continuati
   killers = nullptr;
   counterMove = MOVE_NONE;
   hashMove = hash;
-  startProgram(*this, sideToMoveInCheck(*this) ? PROGRAM_EVASIONS : PROGRAM_QUIESCENCE);
+  startProgram(*this, inCheck() ? PROGRAM_EVASIONS : PROGRAM_QUIESCENCE);
 }
 
 void Position::initQuiescenceWithChecks(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
@@ -282,7 +280,7 @@ void Position::initQuiescenceWithChecks(const HistoryTable* historyTable, const 
   killers = nullptr;
   counterMove = counter;
   hashMove = hash;
-  startProgram(*this, sideToMoveInCheck(*this) ? PROGRAM_EVASIONS : PROGRAM_QUIESCENCE_CHECKS);
+  startProgram(*this, inCheck() ? PROGRAM_EVASIONS : PROGRAM_QUIESCENCE_CHECKS);
 }
 
 Move Position::nextMove() {
