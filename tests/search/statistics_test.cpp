@@ -280,3 +280,24 @@ TEST(Statistics, AgingHalvesAndClearingZeroes) {
   EXPECT_EQ(std::memcmp(zero.get(), &b, sizeof(HistoryBlock)), 0);
   EXPECT_EQ(t.shared.counterMoves[4][5], MOVE_NONE);
 }
+
+TEST(Statistics, RealChess960CastlingIsSeenAtTheKingsDestination) {
+  Chess960Guard on(true);
+  Position root("7k/8/8/8/8/8/8/1K2R3 w E - 0 1");
+  ASSERT_EQ(root.fen(), "7k/8/8/8/8/8/8/1K2R3 w K - 0 1");
+  const Move castling = mv("b1", "e1", CASTLING);
+  ASSERT_TRUE(root.isPseudoLegal(castling));
+  Position node(&root);
+  ASSERT_TRUE(node.makeMove(castling));
+  ASSERT_EQ(node.board[sq("g1")], WKING);
+  node.generateAll();
+
+  Tables t;
+  const Move reply = mv("h8", "g7");
+  updateStatistics(node, *t.block, t.shared, reply, 3, 0);
+  EXPECT_EQ(t.shared.counterMoves[WKING][sq("g1")], reply);
+  EXPECT_EQ(t.block->counterMoveHistory[WKING][sq("g1")][BKING][sq("g7")], 9);
+  EXPECT_EQ(counterMoveFor(node, t.shared), reply);
+  // Castling onto the own rook is no quiet move, so it is never rewarded itself.
+  EXPECT_FALSE(isQuietMove(root, castling));
+}
