@@ -3,6 +3,8 @@
 // en-passant captures and a few king steps are checked by trial moves.
 #include "board/castling.h"
 #include "board/position.h"
+#include "eval/draw.h"
+#include "eval/material.h"
 
 Bitboard Position::blockersFor(Color color) {
   if (blockers[color] != ALL_SQUARES) return blockers[color];
@@ -69,6 +71,16 @@ int Position::gameResult() {
   else
     result = hasLegalMove() ? 1 : 2;
   return result;
+}
+
+Value Position::evaluate() {
+  if (staticEval != VALUE_NOTYETDETERMINED) return staticEval;
+  switch (gameResult()) {
+    case 1: staticEval = material->evaluationFunction(*this); break;
+    case 2: staticEval = drawValue(Color(sideToMove)); break;
+    default: staticEval = Value(-(VALUE_MATE - pliesFromRoot)); break;
+  }
+  return staticEval;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "board/castling.h"
 #include "board/position.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "search/transposition_table.h"
 
 namespace {
@@ -250,8 +252,13 @@ bool Position::makeMove(Move move) {
     }
   }
 
-  // (The evaluation layer points `material` at the entry of materialKey here, and
-  // `pawnEntry` at the pawn cache entry of a changed pawnKey.)
+  // Only captures and promotions change the material; insufficient material is a
+  // draw as soon as it is on the board. The pawn entry is probed again when the pawn
+  // key changed (or the inherited entry is not this thread's).
+  if ((capturedPiece != BLANK && moveType(move) != CASTLING) || moveType(move) == PROMOTION)
+    material = materialEntryOf(*this);
+  if (material->flags & MAT_INSUFFICIENT) result = 2;
+  pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
   // The child's probe will want this cluster; fetch it while the attacks are recomputed.

@@ -6,6 +6,8 @@
 
 #include "board/castling.h"
 #include "board/zobrist.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval/psqt.h"
 
 int32_t historyPlies = 0;
@@ -216,10 +218,9 @@ void Position::setUpFrom(const Piece* placement, Color side, uint8_t rights, Squ
   drawPlyCount = uint8_t(plyCount);
   pliesFromRoot = 0;
   previous = nullptr;
-  // The evaluation layer points these at its material table entry and pawn cache.
-  material = nullptr;
-  pawnEntry = nullptr;
   materialKey = isUnusualMaterial() ? MATERIAL_KEY_UNUSUAL : materialKeyOf();
+  material = materialEntryOf(*this);
+  pawnEntry = probePawns(*this);
 
   clearPerNodeFields();
   moves[0] = unscored(MOVE_NONE);
@@ -289,6 +290,9 @@ std::string Position::print() const {
   std::snprintf(hex[0], sizeof hex[0], "%016llX", static_cast<unsigned long long>(hashKey));
   std::snprintf(hex[1], sizeof hex[1], "%016llX", static_cast<unsigned long long>(uint32_t(materialKey)));
   text += std::string("\nChecked:         ") + (inCheck() ? "true" : "false");
+  // evaluate() caches into the node; a copy keeps this one untouched (same chain).
+  Position copy = *this;
+  text += "\nEvaluation:      " + std::to_string(copy.evaluate());
   text += "\nFen:             " + fen();
   text += std::string("\nHash:            ") + hex[0];
   text += std::string("\nMaterial Key:    ") + hex[1] + "\n";

@@ -134,6 +134,9 @@ struct Position {
   bool isUnusualMaterial() const;
   bool isRepetition() const;
   int gameResult();
+  // The static evaluation for the side to move, or the draw or mate value when the
+  // game is over; cached in staticEval.
+  Value evaluate();
   bool hasLegalMove();
   bool hasLegalEvasion();
 

@@ -6,6 +6,8 @@
 
 #include "board/validate.h"
 #include "board_test_util.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "support/perft_suite.h"
 
 namespace {
@@ -48,7 +50,8 @@ TEST(Fen, StartPosition) {
   EXPECT_EQ(position.kingSquare[WHITE], sq("e1"));
   EXPECT_EQ(position.kingSquare[BLACK], sq("e8"));
   EXPECT_EQ(position.previous, nullptr);
-  EXPECT_EQ(position.material, nullptr);
+  EXPECT_EQ(position.material, &MaterialTable[237490]);
+  EXPECT_EQ(position.pawnEntry->key, position.pawnKey);
   EXPECT_EQ(findInconsistency(position), "");
 }
 
@@ -62,7 +65,7 @@ TEST(Fen, PrintedBoard) {
     expected += " |\n" + separator;
   }
   expected +=
-      "\nChecked:         false\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+      "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
       "\nHash:            463B96181691FC9C\nMaterial Key:    0000000000039FB2\n";
   EXPECT_EQ(position.print(), expected);
 

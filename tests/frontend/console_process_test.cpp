@@ -85,14 +85,15 @@ TEST(ConsoleProcess, PositionAndPrint) {
   EXPECT_EQ(withPrefix(out, "Hash:            ")[0], "Hash:            463B96181691FC9C");
   EXPECT_EQ(withPrefix(out, "Checked:         ")[0], "Checked:         false");
   EXPECT_EQ(withPrefix(out, " | r | n | b | q | k | b | n | r |").size(), 2u);
-  EXPECT_TRUE(withPrefix(out, "Evaluation:").empty());
+  EXPECT_EQ(withPrefix(out, "Evaluation:      "),
+            (std::vector<std::string>{"Evaluation:      0", "Evaluation:      0", "Evaluation:      0"}));
 }
 
 TEST(ConsoleProcess, RefusedPositionKeepsThePreviousOne) {
   auto out = runConsole({"position 8/8/8/8/8/8/8/K6k w - - 0 1", "position 8/8/8/8/8/8/8/8 w - - 0 1",
                          "position rnbqkbnr/pppppppp", "position  w", "position startpos", "print"});
   EXPECT_EQ(withPrefix(out, "Initialization Time: ").size(), 6u);
-  EXPECT_EQ(out.size(), 6u + 24u);  // the initialisation lines and one board print
+  EXPECT_EQ(out.size(), 6u + 25u);  // the initialisation lines and one board print
   EXPECT_EQ(withPrefix(out, "Fen:             "),
             std::vector<std::string>{"Fen:             8/8/8/8/8/8/8/K6k w - - 0 1"});
 }

@@ -1,0 +1,41 @@
+// Pawn structure and its cache. The structure (passed pawns, file masks and the
+// pawn score) changes only with pawn moves, so it is computed once per pawn key and
+// kept in a cache of 16384 slots.
+//
+// Each thread has its own cache. A position keeps a pointer to its entry, and the
+// evaluation reads it later; with one shared table another thread could replace
+// that slot in between. Per-thread caches make every write and read thread-local,
+// and pawnEntryOf() re-validates the pointer (slot owned by the calling thread,
+// still holding the position's key) before the evaluation trusts it, so an entry
+// always describes the pawns of the position that reads it.
+#pragma once
+
+#include "board/types.h"
+
+struct Position;
+
+// 32 bytes and aligned to them, so an entry never straddles cache lines.
+struct alignas(32) PawnEntry {
+  uint64_t key;              // pawnKey of the structure stored here
+  Bitboard passedPawns;      // both colours
+  Eval score;                // White's point of view
+  uint8_t openFiles;         // bit f: file f holds no pawn
+  uint8_t halfOpenFiles[2];  // [c]: no pawn of c, at least one enemy pawn
+  uint8_t filled;            // zero for an empty slot, whatever its key says
+};
+
+constexpr int PAWN_CACHE_SLOTS = 16384;
+
+// The entry of the position's pawn key in the calling thread's cache, computed and
+// stored on a miss. A new structure always replaces the slot's old one.
+PawnEntry* probePawns(const Position& pos);
+
+// The position's own entry when it is still valid for the calling thread, else a
+// fresh probe. Making a move and the evaluation go through this.
+PawnEntry* pawnEntryOf(const Position& pos);
+
+// Empties the calling thread's cache now and every other thread's at its next probe.
+void clearPawnCache();
+
+// The structure of the given pawn sets, written into `entry` (all but key and filled).
+void computePawnStructure(Bitboard whitePawns, Bitboard blackPawns, PawnEntry& entry);
