@@ -1,5 +1,6 @@
 #include "frontend/uci.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -23,9 +24,7 @@ bool parseNumber(const std::string& token, T& out) {
 }
 
 void freeChain(Position* p) {
-  if (!p) return;
-  deletePreviousChain(p);
-  delete p;
+  if (p) deleteChain(p);
 }
 
 // The legal move of `pos` that the text names, or MOVE_NONE.

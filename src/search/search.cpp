@@ -60,7 +60,7 @@ MoveAndScore Search::think(const Position& position) {
 
   // 2-3. A private root copy and its legal moves.
   rootPosition.assign(position);
-  Position& root = root.get();
+  Position& root = rootPosition.get();
   root.pliesFromRoot = 0;
   rootSide = position.sideToMove;
   transpositionTable.advanceGeneration();
@@ -210,7 +210,7 @@ void Search::iterate(Value center) {
 template <bool Shared>
 Value Search::rootSearch(Value alpha, Value beta, int d, int first) {
   constexpr Variant V = Shared ? Variant::SHARED_MAIN : Variant::SINGLE;
-  const Position& root = root.get();
+  const Position& root = rootPosition.get();
   rootPV[0] = MOVE_NONE;
   int bestValue = -VALUE_MATE;
   const bool reductionsAllowed = d >= 3 && !root.inCheck();

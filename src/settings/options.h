@@ -92,6 +92,9 @@ void setOption(const std::string& name, const std::string& text);
 // The option of that name, or null.
 Option* findOption(const std::string& name);
 
+// At start-up: Threads defaults to the number of logical processors.
+void adjustThreadsDefault();
+
 // One locked line per option: the UCI listing (not hidden ones) and the info listing (all).
 void listUci();
 void listInfo();
