@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/transposition_table.h"
 
 namespace {
 
@@ -253,14 +254,15 @@ bool Position::makeMove(Move move) {
 
   // Only captures and promotions change the material; insufficient material is a
   // draw as soon as it is on the board. The pawn entry is probed again when the pawn
-  // key changed (or the inherited entry is not this thread's). (The search prefetches
-  // the transposition-table cluster of the new key.)
+  // key changed (or the inherited entry is not this thread's).
   if ((capturedPiece != BLANK && moveType(move) != CASTLING) || moveType(move) == PROMOTION)
     material = materialEntryOf(*this);
   if (material->flags & MAT_INSUFFICIENT) result = 2;
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
+  // The child's probe will want this cluster; fetch it while the attacks are recomputed.
+  transpositionTable.prefetch(hashKey);
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).

@@ -151,6 +151,23 @@ struct Position {
   bool isPseudoLegal(Move move) const;
   bool givesCheck(Move move);
 
+  // --- Move picker (movepicker.cpp) and static exchange evaluation (see.cpp) ---
+  // The picker hands out the node's moves one at a time, generating them in stages; it
+  // reads the search's ordering tables through the pointers given here. `killerMoves`
+  // points at this node's pair of killers (or is null). Every move is delivered once;
+  // MOVE_NONE ends the sequence, after which the node must be initialised again.
+  void initMainSearch(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                      const ContinuationTable* followupTable, Move* killerMoves, Move counter, Move hash);
+  void initQuiescence(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                      const ContinuationTable* followupTable, Move hash);
+  void initQuiescenceWithChecks(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
+                                const ContinuationTable* followupTable, Move counter, Move hash);
+  Move nextMove();
+  // Material outcome of the exchange a move starts on its target square, for the side to move.
+  Value see(Move move);
+  // 10000 when the move captures at least its own value and is no promotion, else see(move).
+  Value seeSign(Move move);
+
   // --- Small queries ---
   Bitboard occupied() const { return byColor[WHITE] | byColor[BLACK]; }
   Bitboard pieces(Color c, PieceType t) const { return byColor[c] & byType[t]; }

@@ -8,12 +8,15 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/transposition_table.h"
 
 void buildTables() {
   initSliderTables();
   buildMaterialTable();
   initXrayTable();
   clearPawnCache();
+  // A no-op after the first call, so the table keeps its contents between commands.
+  transpositionTable.resize(DEFAULT_HASH_MB);
   initKingSafetyTable();
 }
 

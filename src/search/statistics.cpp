@@ -1,0 +1,123 @@
+#include "search/statistics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/movepicker.h"
+
+namespace {
+
+// Counter moves are written by every thread of a search; relaxed atomic access keeps
+// that defined at the cost of a plain 16-bit move.
+void storeCounterMove(Move& slot, Move move) { std::atomic_ref<Move>(slot).store(move, std::memory_order_relaxed); }
+Move loadCounterMove(const Move& slot) {
+  return std::atomic_ref<Move>(const_cast<Move&>(slot)).load(std::memory_order_relaxed);
+}
+
+// A previous move as the continuation tables see it: its (standard-form) destination and
+// the piece standing there right after it.
+struct PreviousMove {
+  bool present = false;
+  Square to = 0;
+  Piece piece = BLANK;
+};
+
+PreviousMove previousMoveOf(const Position* pos) {
+  PreviousMove result;
+  if (!pos || pos->lastMove == MOVE_NONE) return result;
+  result.to = moveTo(orderingMove(pos->lastMove));
+  result.piece = pos->board[result.to];
+  result.present = result.piece != BLANK;
+  return result;
+}
+
+void halveAll(int16_t* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i) entries[i] = int16_t(entries[i] / 2);
+}
+
+}  // namespace
+
+void HistoryBlock::prepareGrandchildKillers(int ply, Color side, bool inherit) {
+  if (ply < 0 || ply + 2 > MAX_KILLER_PLY) return;
+  Move* target = &killers[4 * (ply + 2) + 2 * side];
+  const Move* source = &killers[4 * ply + 2 * side];
+  target[0] = inherit ? source[0] : MOVE_NONE;
+  target[1] = inherit ? source[1] : MOVE_NONE;
+}
+
+void SearchStatistics::resetCounters() {
+  cutoffCount.store(0, std::memory_order_relaxed);
+  cutoffIndexSum.store(0, std::memory_order_relaxed);
+  firstMoveCutoffs.store(0, std::memory_order_relaxed);
+}
+
+bool isQuietMove(const Position& node, Move move) {
+  Move type = moveType(move);
+  return (type == NORMAL || type == CASTLING) && node.board[moveTo(move)] == BLANK;
+}
+
+void updateStatistics(const Position& node, HistoryBlock& block, SearchStatistics& shared, Move move, int depth,
+                      int moveIndex) {
+  shared.cutoffCount.fetch_add(1, std::memory_order_relaxed);
+  shared.cutoffIndexSum.fetch_add(uint64_t(std::max(moveIndex, 0)), std::memory_order_relaxed);
+  if (moveIndex <= 0) shared.firstMoveCutoffs.fetch_add(1, std::memory_order_relaxed);
+  if (moveIndex != -1 && !isQuietMove(node, move)) return;
+
+  Square from = moveFrom(move), to = moveTo(move);
+  Piece piece = node.board[from];
+  if (piece == BLANK) return;
+
+  if (moveIndex >= 0 && node.pliesFromRoot <= MAX_KILLER_PLY) {
+    Move* killers = block.killersAt(node.pliesFromRoot, node.sideToMove);
+    if (killers[0] != move) {
+      killers[1] = killers[0];
+      killers[0] = move;
+    }
+  }
+
+  gravityUpdate(block.history[piece][from][to], depth, +1);
+
+  PreviousMove last = previousMoveOf(&node);
+  PreviousMove beforeLast = last.present ? previousMoveOf(node.previous) : PreviousMove{};
+  if (last.present) {
+    storeCounterMove(shared.counterMoves[last.piece][last.to], move);
+    gravityUpdate(block.counterMoveHistory[last.piece][last.to][piece][to], depth, +1);
+  }
+  if (beforeLast.present) gravityUpdate(block.followupHistory[beforeLast.piece][beforeLast.to][piece][to], depth, +1);
+
+  // The quiet moves listed before the best one were tried in vain (in generation order).
+  int penalised = std::min(moveIndex, node.moveCount - 1);
+  for (int i = 0; i < penalised; ++i) {
+    Move tried = moveOf(node.moves[i]);
+    if (tried == move || !isQuietMove(node, tried)) continue;
+    Move w = orderingMove(tried);
+    Square wFrom = moveFrom(w), wTo = moveTo(w);
+    Piece wPiece = node.board[wFrom];
+    if (wPiece == BLANK) continue;
+    gravityUpdate(block.history[wPiece][wFrom][wTo], depth, -1);
+    if (last.present) gravityUpdate(block.counterMoveHistory[last.piece][last.to][wPiece][wTo], depth, -1);
+    if (beforeLast.present)
+      gravityUpdate(block.followupHistory[beforeLast.piece][beforeLast.to][wPiece][wTo], depth, -1);
+  }
+}
+
+Move counterMoveFor(const Position& node, const SearchStatistics& shared) {
+  PreviousMove last = previousMoveOf(&node);
+  return last.present ? loadCounterMove(shared.counterMoves[last.piece][last.to]) : MOVE_NONE;
+}
+
+void ageStatistics(HistoryBlock& block) {
+  halveAll(&block.counterMoveHistory[0][0][0][0], sizeof(block.counterMoveHistory) / sizeof(int16_t));
+  halveAll(&block.followupHistory[0][0][0][0], sizeof(block.followupHistory) / sizeof(int16_t));
+  halveAll(&block.history[0][0][0], sizeof(block.history) / sizeof(int16_t));
+  std::memset(block.killers, 0, sizeof(block.killers));
+  block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
+}
+
+void clearStatistics(HistoryBlock& block, SearchStatistics& shared) {
+  ageStatistics(block);
+  std::memset(block.counterMoveHistory, 0, sizeof(block.counterMoveHistory));
+  std::memset(block.followupHistory, 0, sizeof(block.followupHistory));
+  std::memset(block.history, 0, sizeof(block.history));
+  std::memset(shared.counterMoves, 0, sizeof(shared.counterMoves));
+}

@@ -1,0 +1,208 @@
+#include "search/transposition_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "frontend/output.h"
+
+TranspositionTable transpositionTable;
+
+namespace {
+
+// Relaxed atomic access to one word of a shared slot: a plain load or store on x86, but
+// defined behaviour when another thread writes the same word.
+uint64_t loadShared(const uint64_t& word) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+void storeSharedWord(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+constexpr uint64_t GEN_BOUND_SHIFT = 48;
+constexpr uint64_t GENERATION_BITS = uint64_t(0xFC) << GEN_BOUND_SHIFT;
+constexpr uint64_t MOVE_BITS = 0xFFFF;
+
+// The data word with its age set to the given generation, bound kept.
+uint64_t refreshed(uint64_t data, uint8_t generation) {
+  return (data & ~GENERATION_BITS) | uint64_t(generation) << GEN_BOUND_SHIFT;
+}
+
+std::string sizeText(uint64_t bytes) {
+  return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
+
+}  // namespace
+
+TranspositionTable::TranspositionTable() : clusters_(minimum_), mask_(MIN_CLUSTERS - 1) {}
+
+TranspositionTable::~TranspositionTable() { release(); }
+
+uint64_t TranspositionTable::clusterCountFor(int mb) {
+  if (mb <= 0) return MIN_CLUSTERS;
+  uint64_t clusters = (uint64_t(mb) << 20) / sizeof(TTCluster);
+  return std::max(MIN_CLUSTERS, std::bit_floor(clusters));
+}
+
+void TranspositionTable::release() {
+  std::free(allocation_);
+  allocation_ = nullptr;
+  clusters_ = minimum_;
+  mask_ = MIN_CLUSTERS - 1;
+}
+
+bool TranspositionTable::resize(int mb) {
+  if (mb == sizeMb_) return true;
+  uint64_t count = clusterCountFor(mb);
+  void* block = nullptr;
+  TTCluster* fresh = minimum_;
+  if (count > MIN_CLUSTERS) {
+    // calloc hands out large blocks as fresh zero pages, so a big table costs no time
+    // until it is used. The spare cache line pays for the alignment.
+    block = std::calloc(count * sizeof(TTCluster) + alignof(TTCluster), 1);
+    if (!block) {
+      printInfo("Could not allocate a hash table of " + std::to_string(mb) + " MB, keeping the current one of " +
+                sizeText(clusterCount() * sizeof(TTCluster)));
+      return false;
+    }
+    auto address = (reinterpret_cast<uintptr_t>(block) + alignof(TTCluster) - 1) & ~uintptr_t(alignof(TTCluster) - 1);
+    fresh = reinterpret_cast<TTCluster*>(address);
+  }
+  release();
+  if (fresh == minimum_) std::memset(static_cast<void*>(minimum_), 0, sizeof(minimum_));
+  allocation_ = block;
+  clusters_ = fresh;
+  mask_ = count - 1;
+  probeCount_ = hitCount_ = fillCount_ = 0;
+  sizeMb_ = mb;
+  return true;
+}
+
+void TranspositionTable::clear() {
+  std::memset(static_cast<void*>(clusters_), 0, clusterCount() * sizeof(TTCluster));
+  fillCount_ = 0;
+}
+
+// Slots of the current search and exact entries are protected; among the others a
+// shallower slot wins, and any slot beats a candidate of the current search. A protected
+// slot wins only when it is shallower than a candidate of the current search.
+TTEntry* TranspositionTable::replacementSlot(TTEntry* entries, bool shared) const {
+  auto dataOf = [shared](const TTEntry& e) { return shared ? loadShared(e.data) : e.data; };
+  TTEntry candidate{0, dataOf(entries[0])};
+  TTEntry* chosen = &entries[0];
+  for (int i = 1; i < 4; ++i) {
+    TTEntry slot{0, dataOf(entries[i])};
+    int a = slot.generation() == generation_ || slot.bound() == BOUND_EXACT;
+    int b = slot.depth() < candidate.depth();
+    int c = candidate.generation() == generation_;
+    if (a - b - c < 0) {
+      candidate = slot;
+      chosen = &entries[i];
+    }
+  }
+  return chosen;
+}
+
+bool TranspositionTable::probe(uint64_t key, TTEntry& copy, TTEntry*& slot) {
+  ++probeCount_;
+  TTEntry* entries = clusters_[key & mask_].entry;
+  for (int i = 0; i < 4; ++i) {
+    TTEntry& e = entries[i];
+    if (e.keyWord == 0) {
+      copy = e;
+      slot = &e;
+      return false;
+    }
+    if (e.keyWord == key) {
+      e.data = refreshed(e.data, generation_);
+      copy = e;
+      slot = &e;
+      ++hitCount_;
+      return true;
+    }
+  }
+  slot = replacementSlot(entries, false);
+  return false;
+}
+
+bool TranspositionTable::probeShared(uint64_t key, TTEntry& copy, TTEntry*& slot) {
+  TTEntry* entries = clusters_[key & mask_].entry;
+  for (int i = 0; i < 4; ++i) {
+    TTEntry& e = entries[i];
+    uint64_t keyWord = loadShared(e.keyWord);
+    uint64_t data = loadShared(e.data);
+    if (keyWord == 0) {
+      copy = {keyWord, data};
+      slot = &e;
+      return false;
+    }
+    if ((keyWord ^ data) == key) {
+      // The refreshed age changes the data word, so the key word is rewritten to match;
+      // otherwise the entry would fail its own check from now on.
+      uint64_t fresh = refreshed(data, generation_);
+      if (fresh != data) {
+        storeSharedWord(e.data, fresh);
+        storeSharedWord(e.keyWord, key ^ fresh);
+      }
+      copy = {key ^ fresh, fresh};
+      slot = &e;
+      return true;
+    }
+  }
+  slot = replacementSlot(entries, true);
+  return false;
+}
+
+void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+                               Value staticEval) {
+  if (slot->keyWord == 0) ++fillCount_;
+  if (move == MOVE_NONE && slot->keyWord == key) move = slot->move();
+  slot->data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);
+  slot->keyWord = key;
+}
+
+void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+                                     Value staticEval) {
+  uint64_t oldData = loadShared(slot->data);
+  if (move == MOVE_NONE && (loadShared(slot->keyWord) ^ oldData) == key) move = Move(oldData & MOVE_BITS);
+  uint64_t data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);
+  storeSharedWord(slot->data, data);
+  storeSharedWord(slot->keyWord, key ^ data);
+}
+
+Move TranspositionTable::findMove(uint64_t key) const {
+  const TTEntry* entries = clusters_[key & mask_].entry;
+  for (int i = 0; i < 4; ++i)
+    if (entries[i].keyWord == key) return entries[i].move();
+  return MOVE_NONE;
+}
+
+Move TranspositionTable::findMoveShared(uint64_t key) const {
+  const TTEntry* entries = clusters_[key & mask_].entry;
+  for (int i = 0; i < 4; ++i) {
+    uint64_t data = loadShared(entries[i].data);
+    if ((loadShared(entries[i].keyWord) ^ data) == key) return Move(data & MOVE_BITS);
+  }
+  return MOVE_NONE;
+}
+
+int TranspositionTable::hashfullShared() const {
+  int used = 0;
+  for (int i = 0; i < 1000; ++i) used += loadShared(clusters_[i / 4].entry[i % 4].keyWord) != 0;
+  return used;
+}
+
+bool TranspositionTable::dump(const std::string& fileName, const std::string& fen) const {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  char header[96] = {};
+  std::memcpy(header, fen.data(), std::min<size_t>(fen.size(), 94));
+  header[95] = char(std::popcount(mask_));
+  out.write(header, sizeof(header));
+  for (uint64_t c = 0; c <= mask_; ++c)
+    for (const TTEntry& e : clusters_[c].entry)
+      if (e.generation() == generation_) out.write(reinterpret_cast<const char*>(&e), sizeof(e));
+  return bool(out.flush());
+}

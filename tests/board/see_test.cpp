@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "board/castling.h"
+#include "board/notation.h"
+#include "board/position.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  const char* fen;
+  const char* move;
+  int see;
+};
+
+}  // namespace
+
+TEST(StaticExchange, Values) {
+  const Case cases[] = {
+      {"pawn takes a knight that a pawn defends", "4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 245},
+      {"queen takes a pawn that a pawn defends", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", -945},
+      {"undefended knight", "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 325},
+      {"quiet move to an attacked square", "4k3/8/8/8/4p3/8/8/3RK3 w - - 0 1", "d1d3", -490},
+      {"quiet move to a safe square", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", "d1d3", 0},
+      // The rook behind the capturing rook joins through the vacated square.
+      {"doubled rooks against a defended knight", "3rk3/8/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 325},
+      {"one rook against a defended knight", "3rk3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", -165},
+      // The queen behind the recapturing rook joins once the rook has left d7.
+      {"x-ray behind a recapture", "3qk3/3r4/8/3n4/8/5B2/8/3RK3 w - - 0 1", "d1d5", 0},
+      {"no x-ray without the battery", "4k3/3r4/8/3n4/8/5B2/8/3RK3 w - - 0 1", "d1d5", 325},
+      // The queen behind the bishop joins on the diagonal.
+      {"bishop backed by a queen", "4k3/6b1/8/4p3/8/2B5/1Q6/4K3 w - - 0 1", "c3e5", 80},
+      // The knight on d7 is pinned to its king by the bishop on b5 and cannot recapture.
+      {"pinned defender", "4k3/3n4/8/1B2p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 80},
+      {"unpinned defender", "4k3/3n4/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", -245},
+      // A king does not capture onto a square the other side still attacks.
+      {"king cannot recapture a defended piece", "6k1/5p2/8/8/2B5/8/8/5QK1 w - - 0 1", "f1f7", 80},
+      {"promotion by a push", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 945},
+      {"promotion capturing a rook", "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 1435},
+      // En passant: the pawn counts, and its square is empty for x-rays along the d-file.
+      {"en passant, own rook x-rays through the captured pawn", "3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 80},
+      {"en passant, enemy rook x-rays through the captured pawn", "4k3/8/8/3pP3/8/8/3r4/4K3 w - d6 0 1", "e5d6", 0},
+      {"en passant, nothing behind", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 80},
+  };
+  for (const auto& c : cases) {
+    Position pos(c.fen);
+    ASSERT_EQ(pos.fen(), c.fen) << c.what;
+    Move m = textToMove(c.move, pos);
+    EXPECT_EQ(pos.see(m), c.see) << c.what;
+  }
+  // Castling exchanges nothing, even onto an attacked square.
+  Position castle("4k1r1/8/8/8/8/8/8/4K2R w K - 0 1");
+  EXPECT_EQ(castle.see(makeMove(Square(4), Square(6), CASTLING)), 0);
+}
+
+TEST(StaticExchange, SignShortcutsWinningCaptures) {
+  Position pos("4k3/8/2p5/3n4/4P3/8/8/3QK3 w - - 0 1");
+  EXPECT_EQ(pos.seeSign(textToMove("e4d5", pos)), 10000);  // pawn takes knight
+  Position queen("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
+  EXPECT_EQ(queen.seeSign(textToMove("d1d5", queen)), -945);
+  Position promotion("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(promotion.seeSign(textToMove("a7b8q", promotion)), 1435) << "promotions are always evaluated";
+}
