@@ -1,6 +1,7 @@
 #include "search/transposition_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -356,7 +357,10 @@ std::string entryBytes(uint64_t keyWord, uint16_t move, int16_t value, int16_t e
 class DumpFile : public testing::Test {
  protected:
   void TearDown() override { std::remove(name.c_str()); }
-  std::string name = testing::TempDir() + "quillfen_dump_test.dat";
+  // One file per test and process: CTest runs tests side by side.
+  std::string name = testing::TempDir() + "quillfen_dump_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()) +
+                     ".dat";
 };
 
 }  // namespace
