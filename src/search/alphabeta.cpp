@@ -65,7 +65,7 @@ template <Variant V>
   else
     node.initQuiescence(&hb.history, &hb.counterMoveHistory, &hb.followupHistory, hashMove);
 
-  Move childPv[PV_LENGTH];
+  Move childPv[PV_LENGTH] = {};
   while (Move m = node.nextMove()) {
     Position child(&node);
     if (!child.makeMove(m)) continue;
@@ -151,7 +151,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
 
   // 10-11. Static evaluation of the node (none when in check).
   pv[0] = MOVE_NONE;
-  Move childPv[PV_LENGTH];
+  Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
   Value nodeEval = inCheck                                       ? VALUE_NOTYETDETERMINED
                    : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval

@@ -218,7 +218,7 @@ Value Search::rootSearch(Value alpha, Value beta, int d, int first) {
   TTEntry* slot = nullptr;
   probeTable<V>(root.hashKey, tte, slot);
   int bound = BOUND_UPPER;
-  Move childPv[PV_LENGTH];
+  Move childPv[PV_LENGTH] = {};
 
   for (int j = first; j < rootMoveCount; ++j) {
     const Move m = moveOf(rootMoves[j]);
@@ -314,10 +314,12 @@ std::string Search::pvText(const Position& position, int depth) {
   PositionBuffer buffer[2];
   buffer[0].assign(position);
   Position* current = &buffer[0].get();
+  bool fromTable = false;
   for (int i = 0; i < depth; ++i) {
-    // The stored line first, then what the table knows beyond it.
-    Move m = i < PV_LENGTH ? rootPV[i] : MOVE_NONE;
+    // The stored line first, then what the table knows beyond its end.
+    Move m = !fromTable && i < PV_LENGTH ? rootPV[i] : MOVE_NONE;
     if (!m) {
+      fromTable = true;
       m = sharedTable() ? transpositionTable.findMoveShared(current->hashKey)
                         : transpositionTable.findMove(current->hashKey);
     }

@@ -20,7 +20,7 @@ Value helperRootSearch(Search& s, const Position& root, int alpha, int d, std::v
   TTEntry tte{};
   TTEntry* slot = nullptr;
   probeTable<V>(root.hashKey, tte, slot);
-  Move childPv[PV_LENGTH];
+  Move childPv[PV_LENGTH] = {};
 
   for (size_t i = 0; i < moves.size(); ++i) {
     const Move m = moveOf(moves[i]);

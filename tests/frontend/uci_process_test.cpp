@@ -52,7 +52,9 @@ TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
   EngineProcess engine;
   engine.send("uci");
   auto lines = engine.readUntil("uciok");
-  ASSERT_EQ(lines.size(), 16u);
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_TRUE(startsWith(lines[0], "Initialization Time: ")) << lines[0];
+  lines.erase(lines.begin());
   EXPECT_EQ(lines[0], "id name Quillfen");
   EXPECT_EQ(lines[1], "id author Varnholt");
   const char* options[] = {

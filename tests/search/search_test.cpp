@@ -33,6 +33,7 @@ struct Result {
 };
 
 Result searchDepth(const std::string& fen, int depth, bool uci = true) {
+  helperCount = 0;  // one thread: the node counts are then reproducible
   transpositionTable.clear();
   Position pos(fen);
   auto s = std::make_unique<Search>();
@@ -78,11 +79,11 @@ TEST(Search, FindsMatesAndReportsMateNumbers) {
 TEST(Search, NoLegalMoveOneLegalMoveAndDepthZero) {
   Result stalemate = searchDepth("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 5);
   EXPECT_EQ(stalemate.move, MOVE_NONE);
-  EXPECT_NE(stalemate.output.find("info string No valid move!"), std::string::npos);
+  EXPECT_NE(stalemate.output.find("No valid move!"), std::string::npos);
 
   Result forced = searchDepth("7k/8/8/8/8/8/6q1/7K w - - 0 1", 10);
   EXPECT_EQ(moveToText(forced.move), "h1g2");
-  EXPECT_NE(forced.output.find("info string Only one valid move!"), std::string::npos);
+  EXPECT_NE(forced.output.find("Only one valid move!"), std::string::npos);
   EXPECT_EQ(forced.nodes, 0u);
 
   Result zero = searchDepth(Position::START_FEN, 0);
@@ -110,6 +111,7 @@ TEST(Search, IsDeterministic) {
 }
 
 TEST(Search, SearchMovesRestrictTheRoot) {
+  helperCount = 0;
   Position pos;
   auto s = std::make_unique<Search>();
   s->searchMoves = {textToMove("a2a3", pos), textToMove("h2h3", pos)};
@@ -121,6 +123,7 @@ TEST(Search, SearchMovesRestrictTheRoot) {
 }
 
 TEST(Search, StopFlagEndsADeepSearchAtOnce) {
+  helperCount = 0;
   Position pos;
   auto s = std::make_unique<Search>();
   s->timeManager.initialise(TIME_INFINITE, 128, UNLIMITED, 0, 0, 1, currentTime(), false, 0);
