@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,10 @@
 #include "board/position.h"
 #include "frontend/initialize.h"
 #include "frontend/output.h"
+#include "frontend/uci.h"
+#include "search/search.h"
+#include "settings/options.h"
+#include "tools/bench.h"
 #include "tools/perft.h"
 
 bool hasPopcount() {
@@ -119,7 +125,14 @@ void runConsole(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (startsWith(line, "version"))
+    if (startsWith(line, "uci")) {
+      initialize();
+      outputMode = Uci;
+      auto search = std::make_unique<Search>();
+      UCIInterface uci(search.get());
+      uci.loop(in);
+      return;
+    } else if (startsWith(line, "version"))
       printVersion();
     else if (startsWith(line, "position"))
       console.set(line.size() > 9 ? after(line, 9) : Position::START_FEN);
@@ -134,7 +147,23 @@ void runConsole(std::istream& in) {
       std::cout << OutputSync::Lock << console.position().print() << std::endl << OutputSync::Unlock;
     } else if (startsWith(line, "help"))
       printHelp();
-    else if (startsWith(line, "quit"))
+    else if (startsWith(line, "bench")) {
+      console.prepare();
+      benchDefault(line.size() < 7 ? 11 : decimalValue(after(line, 6)));
+    } else if (startsWith(line, "quit"))
       return;
+    else if (startsWith(line, "setvalue")) {
+      std::vector<std::string> words = splitWords(line);
+      for (size_t i = 1; i + 1 < words.size(); i += 2) settings::setOption(words[i], words[i + 1]);
+    }
   }
+}
+
+int runCommandLine(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]) != "bench") return -1;
+  initialize();
+  int depth = argc > 2 ? decimalValue(argv[2]) : 12;
+  if (argc > 3) benchFile(argv[3], depth);
+  else benchDefault(depth);
+  return 0;
 }

@@ -9,3 +9,7 @@ bool hasPopcount();
 
 // Reads commands until "quit", end of input or a protocol hand-over.
 void runConsole(std::istream& in);
+
+// "quillfen bench [depth [file]]": runs the benchmark and returns 0; -1 for any other
+// command line, which is ignored.
+int runCommandLine(int argc, char** argv);

@@ -8,15 +8,19 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/search.h"
 #include "search/transposition_table.h"
+#include "settings/options.h"
 
 void buildTables() {
   initSliderTables();
   buildMaterialTable();
   initXrayTable();
   clearPawnCache();
-  // A no-op after the first call, so the table keeps its contents between commands.
-  transpositionTable.resize(DEFAULT_HASH_MB);
+  // A no-op while the size is unchanged, so the table keeps its contents between commands.
+  transpositionTable.resize(settings::getInt("Hash"));
+  settings::adjustThreadsDefault();
+  initReductionTable();
   initKingSafetyTable();
 }
 

@@ -1,0 +1,317 @@
+#include "frontend/uci.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+
+#include "board/notation.h"
+#include "eval/draw.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "frontend/output.h"
+#include "search/transposition_table.h"
+#include "settings/options.h"
+
+namespace {
+
+// A whole token as an integer; anything else (text, trailing characters, out of
+// range) is refused, and the caller treats the value as absent.
+template <typename T>
+bool parseNumber(const std::string& token, T& out) {
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+  return ec == std::errc() && end == token.data() + token.size() && !token.empty();
+}
+
+void freeChain(Position* p) {
+  if (p) deleteChain(p);
+}
+
+// The legal move of `pos` that the text names, or MOVE_NONE.
+Move legalMoveFromText(const std::string& text, const Position& pos) {
+  Move m = textToMove(text, pos);
+  if (!m) return MOVE_NONE;
+  Position scratch(&pos);
+  scratch.copyAttackData(pos);
+  scratch.generateLegal();
+  for (int i = 0; i < scratch.moveCount - 1; ++i)
+    if (moveOf(scratch.moves[i]) == m) return m;
+  return MOVE_NONE;
+}
+
+}  // namespace
+
+UCIInterface::~UCIInterface() {
+  stopEngineThread();
+  freeChain(position);
+  releaseChains();
+}
+
+// Commands: uci isready setoption ucinewgame position go stop ponderhit quit,
+// and the debug commands print perft divide bench eval qscore see dumpTT.
+void UCIInterface::loop(std::istream& in) {
+  handshake();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!dispatch(line)) return;
+  }
+  // End of input: a GUI closing the pipe ends the engine, but never under a running search.
+  stopEngineThread();
+}
+
+bool UCIInterface::dispatch(const std::string& line) {
+  Tokens tokens = splitWords(line);
+  if (tokens.empty()) return true;
+  const std::string& command = tokens[0];
+  if (command == "uci") handshake();
+  else if (command == "isready") {
+    ponderEnabled = settings::getBool("Ponder");
+    moveOverhead = settings::getInt("MoveOverhead");
+    syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
+    std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
+  } else if (command == "setoption") setOption(tokens);
+  else if (command == "ucinewgame") newGame();
+  else if (command == "position") setPosition(tokens);
+  else if (command == "go") go(tokens);
+  else if (command == "stop") {
+    printInfo("Trying to stop...");
+    stopEngineThread();
+  } else if (command == "ponderhit") {
+    engine->pondering.exchange(false);
+    engine->timeManager.ponderHit(currentTime());
+  } else if (command == "quit") {
+    stopEngineThread();
+    return false;
+  } else if (command == "print") {
+    std::cout << currentPosition().print() << std::endl;
+  } else if (command == "perft") debugPerft(tokens, false);
+  else if (command == "divide") debugPerft(tokens, true);
+  else if (command == "bench") debugBench(line);
+  else if (command == "eval") {
+    std::cout << printEvaluation(currentPosition()) << std::endl;
+  } else if (command == "qscore") debugQscore(tokens);
+  else if (command == "see") debugSee(tokens);
+  else if (command == "dumpTT") debugDumpTT(tokens);
+  return true;
+}
+
+void UCIInterface::handshake() {
+  engine->uciOutput = true;
+  std::cout << OutputSync::Lock << "id name Quillfen" << std::endl << OutputSync::Unlock;
+  std::cout << OutputSync::Lock << "id author Varnholt" << std::endl << OutputSync::Unlock;
+  applySettingsFile();
+  settings::listUci();
+  std::cout << OutputSync::Lock << "uciok" << std::endl << OutputSync::Unlock;
+}
+
+// quillfen.ini: name=value lines, ";" comments; only registered names are applied.
+void UCIInterface::applySettingsFile() {
+  std::ifstream file("quillfen.ini");
+  std::string line;
+  while (file && std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    if (!settings::findOption(key)) continue;
+    setOption({"setoption", "name", key, "value", line.substr(eq + 1)});
+  }
+}
+
+void UCIInterface::setOption(const Tokens& tokens) {
+  if (tokens.size() < 4 || tokens[1] != "name") return;
+  const std::string& name = tokens[2];
+  // These replace what a running search reads (the table, the castling rules): the
+  // search is stopped first rather than pulled away under it.
+  if (name == "Hash" || name == "Clear" || name == "UCI_Chess960" || name == "SyzygyPath") stopEngineThread();
+  if (settings::Option* option = settings::findOption(name)) option->setFromTokens(tokens);
+
+  if (name == "BookFile") {
+    if (tokens.size() < 5) settings::setOption("OwnBook", "false");
+  } else if (name == "Ponder") {
+    ponderEnabled = settings::getBool("Ponder");
+  } else if (name == "MultiPV") {
+    engine->multiPV = std::max(1, settings::getInt("MultiPV"));
+  } else if (name == "UCI_Opponent") {
+    int rating;
+    if (tokens.size() >= 6 && parseNumber(tokens[5], rating)) {
+      settings::findOption("Contempt")->set(std::to_string((2800 - rating) / 10));
+      std::cout << OutputSync::Lock << "info string Contempt set to " << contempt << std::endl << OutputSync::Unlock;
+    }
+  } else if (name == "Clear" && tokens[3] == "Hash") {
+    transpositionTable.clear();
+    clearPawnCache();
+    engine->perSearchReset();
+  } else if (name == "Print" && tokens[3] == "Options") {
+    settings::listInfo();
+  } else if (name == "MoveOverhead") {
+    moveOverhead = settings::getInt("MoveOverhead");
+  } else if (name == "SyzygyProbeDepth") {
+    syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
+  }
+}
+
+void UCIInterface::newGame() {
+  newGameSeen = true;
+  engine->pondering.exchange(false);
+  engine->stop.exchange(true);
+  stopEngineThread();
+  engine->newGameReset();
+  engine->bookFile = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+}
+
+// "position startpos|fen <fields> [moves ...]". A FEN the board refuses keeps the
+// game as it was; moves are applied up to the first one that is not legal.
+void UCIInterface::setPosition(const Tokens& tokens) {
+  if (!newGameSeen) newGame();
+  if (tokens.size() < 2) return;
+
+  size_t next = 2;
+  Position* head = nullptr;
+  if (tokens[1] == "startpos") {
+    head = position ? new Position(*position) : new Position();
+    head->setFromFEN(Position::START_FEN);
+  } else if (tokens[1] == "fen") {
+    std::string fen;
+    for (; next < tokens.size() && tokens[next] != "moves"; ++next) fen += (fen.empty() ? "" : " ") + tokens[next];
+    head = position ? new Position(*position) : new Position();
+    FenError why = FenError::NONE;
+    if (fen.empty() || !head->setFromFEN(fen, &why)) {
+      delete head;
+      printInfo("Invalid FEN, position unchanged: " + fen);
+      return;
+    }
+  } else {
+    // Unknown sub-command: the game is cleared; a later "go" searches the start position.
+    retiredChains.push_back(position);
+    position = nullptr;
+    return;
+  }
+  head->previous = nullptr;
+
+  if (next < tokens.size() && tokens[next] == "moves") {
+    for (size_t i = next + 1; i < tokens.size(); ++i) {
+      if (tokens[i].empty()) continue;
+      Move m = legalMoveFromText(tokens[i], *head);
+      if (!m) {
+        printInfo("Illegal move " + tokens[i] + ", moves after it ignored");
+        break;
+      }
+      Position* child = new Position(head);
+      child->makeMove(m);
+      ++historyPlies;
+      head = child;
+    }
+  }
+  // The old chain may still be under search; it is freed once that search is joined.
+  retiredChains.push_back(position);
+  position = head;
+}
+
+Position& UCIInterface::currentPosition() {
+  if (!position) position = new Position();
+  return *position;
+}
+
+void UCIInterface::go(const Tokens& tokens) {
+  const int64_t start = currentTime();
+  Position& pos = currentPosition();
+  stopEngineThread();
+
+  const bool white = pos.sideToMove == WHITE;
+  int ownTime = 0, ownIncrement = 0, movesToGo = 30, depthLimit = 128, mode = TIME_CLOCK;
+  int64_t nodeLimit = UNLIMITED;
+  bool ponder = false, infinite = false, inSearchMoves = false;
+  auto value = [&](size_t& i, auto& out) {
+    // A keyword takes the next token only when it is a number; otherwise the keyword is ignored.
+    if (i + 1 < tokens.size() && parseNumber(tokens[i + 1], out)) ++i;
+  };
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    bool keyword = true;
+    if (t == (white ? "wtime" : "btime")) value(i, ownTime);
+    else if (t == (white ? "winc" : "binc")) value(i, ownIncrement);
+    else if (t == (white ? "btime" : "wtime") || t == (white ? "binc" : "winc")) {
+      int ignored;
+      value(i, ignored);
+    } else if (t == "depth") value(i, depthLimit);
+    else if (t == "nodes") value(i, nodeLimit);
+    else if (t == "movestogo") value(i, movesToGo);
+    else if (t == "movetime") {
+      int fixed;
+      size_t before = i;
+      value(i, fixed);
+      if (i != before) {
+        ownTime = fixed;
+        movesToGo = 1;
+        mode = TIME_FIXED;
+      }
+    } else if (t == "ponder") ponder = true;
+    else if (t == "infinite") {
+      ownTime = INT32_MAX;
+      movesToGo = 1;
+      mode = TIME_INFINITE;
+      infinite = true;
+    } else if (t == "searchmoves") inSearchMoves = true;
+    else if (t == "mate") {
+      int ignored;
+      value(i, ignored);
+    } else keyword = false;
+    if (keyword && t != "searchmoves") inSearchMoves = false;
+    if (!keyword && inSearchMoves) {
+      if (Move m = legalMoveFromText(t, pos)) engine->searchMoves.push_back(m);
+      else if (!t.empty()) printInfo("Illegal search move " + t + " ignored");
+    }
+  }
+  ownTime = std::max(ownTime, 0);
+  ownIncrement = std::max(ownIncrement, 0);
+  movesToGo = std::max(movesToGo, 0);
+  depthLimit = std::clamp(depthLimit, 0, 128);
+  if (nodeLimit < 0) nodeLimit = 0;
+  if (mode == TIME_CLOCK && ownTime == 0 && ownIncrement == 0 && nodeLimit < UNLIMITED) mode = TIME_NODES;
+
+  engine->timeManager.initialise(mode, depthLimit, nodeLimit, ownTime, ownIncrement, movesToGo, start, ponder,
+                                 settings::getInt("Nodestime"));
+  engine->pondering.exchange(ponder);
+  engine->holdResult.exchange(infinite);
+  searchedPosition = &pos;
+  engineThread = std::make_unique<std::thread>(&UCIInterface::engineThreadMain, this);
+}
+
+void UCIInterface::engineThreadMain() {
+  const Position& pos = *searchedPosition;
+  Move best = moveOf(engine->think(pos));
+  std::string line = "bestmove " + (best ? moveToText(best) : std::string("0000"));
+  if (best && ponderEnabled) {
+    Position after(&pos);
+    after.makeMove(best);
+    after.generateLegal();
+    Move reply = MOVE_NONE;
+    for (int i = 0; i < after.moveCount - 1; ++i)
+      if (moveOf(after.moves[i]) == engine->ponderMove) reply = engine->ponderMove;
+    if (!reply && after.moveCount > 1) reply = moveOf(after.moves[0]);
+    if (reply) line += " ponder " + moveToText(reply);
+  }
+  std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
+  engine->perSearchReset();
+}
+
+void UCIInterface::stopEngineThread() {
+  engine->pondering.exchange(false);
+  engine->holdResult.exchange(false);
+  engine->stop.exchange(true);
+  if (engineThread) {
+    if (engineThread->joinable()) engineThread->join();
+    else printInfo("Can't stop Engine Thread!");
+    engineThread.reset();
+  }
+  engine->perSearchReset();
+  releaseChains();
+}
+
+void UCIInterface::releaseChains() {
+  for (Position* chain : retiredChains) freeChain(chain);
+  retiredChains.clear();
+}

@@ -1,0 +1,57 @@
+// The tree search below the root: the alpha-beta node procedure and the quiescence
+// search, each in three variants that differ only in bookkeeping.
+#pragma once
+
+#include "board/position.h"
+#include "search/search.h"
+#include "search/timeman.h"
+#include "search/transposition_table.h"
+
+enum class Variant {
+  SINGLE,       // main thread alone: counting table functions, counts nodes, reads the clock
+  SHARED_MAIN,  // main thread beside helpers: lockless table, counts nodes, reads the clock
+  HELPER,       // helper thread: lockless table, only the stop flag ends it
+};
+
+// The clock and the node limit are looked at every 16384 nodes by the main thread.
+template <Variant V>
+inline void checkLimits(Search& s) {
+  if constexpr (V != Variant::HELPER) {
+    if (!s.stop.load(std::memory_order_relaxed) && (s.nodes & 16383) == 0) {
+      if (currentTime() >= s.timeManager.hardDeadline.load(std::memory_order_relaxed) ||
+          int64_t(s.nodes) >= s.timeManager.nodeLimit)
+        s.stop.exchange(true);
+    }
+  }
+}
+
+// The table functions of a variant: counting ones for a lone main thread, lockless otherwise.
+template <Variant V>
+inline bool probeTable(uint64_t key, TTEntry& copy, TTEntry*& slot) {
+  return V == Variant::SINGLE ? transpositionTable.probe(key, copy, slot)
+                              : transpositionTable.probeShared(key, copy, slot);
+}
+
+template <Variant V>
+inline void storeTable(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval) {
+  if (V == Variant::SINGLE) transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
+  else transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
+}
+
+template <Variant V>
+Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move* pv, HistoryBlock& hb, bool cutNode,
+             bool pruningAllowed, Move excludedMove = MOVE_NONE);
+
+template <Variant V>
+Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qdepth, HistoryBlock& hb);
+
+// Turns `copy`, made from `node` by the child constructor, into a second copy of the
+// node without a move, for searches that re-enter the node while its own move
+// iteration must stay intact. It links to the node's own predecessor, so repetition
+// detection and the move-ordering lookups see the same history.
+inline void makeSameNode(Position& copy, const Position& node) {
+  copy.copyAttackData(node);
+  copy.previous = node.previous;
+  copy.capturedPiece = node.capturedPiece;
+  copy.result = node.result;
+}

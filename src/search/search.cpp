@@ -1,0 +1,335 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "board/notation.h"
+#include "eval/draw.h"
+#include "eval/evaluate.h"
+#include "frontend/output.h"
+#include "search/node.h"
+#include "search/transposition_table.h"
+
+int helperCount = 0;
+int syzygyProbeDepth = 8;
+
+namespace {
+
+Value scoreOfEntry(ValuedMove vm) { return Value(scoreOf(vm)); }
+ValuedMove withScore(ValuedMove vm, Value v) { return makeValuedMove(moveOf(vm), v); }
+
+}  // namespace
+
+Search::Search() : historyBlock(std::make_unique<HistoryBlock>()) {}
+
+Search::~Search() {
+  stop = true;
+  joinHelpers();
+}
+
+void Search::perSearchReset() {
+  bestMove = MOVE_NONE;
+  bestScore = 0;
+  nodes = qnodes = 0;
+  selDepth = 0;
+  statistics.resetCounters();
+  stop = false;
+  pondering = false;
+  holdResult = false;
+  ageStatistics(*historyBlock);
+  searchMoves.clear();
+  std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
+}
+
+void Search::newGameReset() {
+  perSearchReset();
+  clearStatistics(*historyBlock, statistics);
+}
+
+void Search::printDiagnostic(const std::string& text) const {
+  if (uciOutput) std::cout << OutputSync::Lock << "info string " << text << std::endl << OutputSync::Unlock;
+  else if (postOutput) std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
+}
+
+MoveAndScore Search::think(const Position& position) {
+  std::lock_guard<std::mutex> lock(thinkLock);
+  elapsed = 1;
+  ponderMove = MOVE_NONE;
+
+  // 2-3. A private root copy and its legal moves.
+  rootPosition.assign(position);
+  Position& root = rootPosition.get();
+  root.pliesFromRoot = 0;
+  rootSide = position.sideToMove;
+  transpositionTable.advanceGeneration();
+  root.generateLegal();
+  rootMoveCount = root.moveCount - 1;
+  std::copy(root.moves, root.moves + root.moveCount, rootMoves);
+
+  // 4-5. Nothing to search.
+  if (rootMoveCount <= 0) {
+    bestMove = MOVE_NONE;
+    bestScore = 0;
+    printInfoLine(0, 4);
+    printInfo("No valid move!");
+    waitWhilePondering();
+    return packMoveAndScore(bestMove, bestScore);
+  }
+  if (rootMoveCount == 1) {
+    bestMove = moveOf(rootMoves[0]);
+    bestScore = scoreOfEntry(rootMoves[0]);
+    printInfo("Only one valid move!");
+  } else {
+    // 7. Root moves, restricted to the legal ones among the requested search moves.
+    if (!searchMoves.empty()) {
+      int n = 0;
+      for (Move m : searchMoves) {
+        bool legal = std::any_of(root.moves, root.moves + rootMoveCount,
+                                 [m](ValuedMove vm) { return moveOf(vm) == m; });
+        bool seen = std::any_of(rootMoves, rootMoves + n, [m](ValuedMove vm) { return moveOf(vm) == m; });
+        if (legal && !seen) rootMoves[n++] = makeValuedMove(m, 0);
+      }
+      if (n > 0) rootMoveCount = n;
+      searchMoves.clear();
+    }
+    tbHits = 0;
+    useTablebases = false;
+    std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
+
+    // 11. Depth 0: only the static evaluation.
+    if (timeManager.depthLimit == 0) {
+      bestMove = MOVE_NONE;
+      bestScore = root.evaluate();
+      std::ostringstream line;
+      if (isMateScore(bestScore)) line << "info score mate " << mateNumber(bestScore);
+      else line << "info score cp " << bestScore;
+      std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
+      return packMoveAndScore(bestMove, bestScore);
+    }
+
+    // 12-14.
+    startHelpers();
+    iterate(0);
+    stop = true;
+  }
+
+  // 15. A ponder search (or an analysis) does not answer before the front end says so.
+  waitWhilePondering();
+
+  // 16-17. The variation's first move is the answer.
+  if (multiPV > 1 && firstLinePV[0]) {
+    std::copy(std::begin(firstLinePV), std::end(firstLinePV), rootPV);
+    for (int i = 0; i < rootMoveCount; ++i)
+      if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOfEntry(rootMoves[i]);
+    bestMove = rootPV[0];
+    ponderMove = rootPV[1];
+  }
+  if (rootPV[0] && rootPV[0] != bestMove) {
+    printInfo("PV Move: " + moveToText(rootPV[0]) + " Bestmove: " + moveToText(bestMove));
+    bestMove = rootPV[0];
+  }
+  if (!bestMove) {
+    bestMove = moveOf(rootMoves[0]);
+    bestScore = scoreOfEntry(rootMoves[0]);
+  }
+
+  // 18.
+  joinHelpers();
+  return packMoveAndScore(bestMove, bestScore);
+}
+
+void Search::waitWhilePondering() {
+  bool announced = false;
+  while (pondering.load() || holdResult.load()) {
+    if (pondering.load() && !announced) {
+      printInfo("Waiting for opponent..");
+      announced = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Iterative deepening with aspiration windows around the last score, one or more lines.
+void Search::iterate(Value center) {
+  int g = center;
+  std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
+  for (int d = 1; d <= timeManager.depthLimit; ++d) {
+    iterationDepth = d;
+    int delta = 20;
+    for (int j = 0; j < multiPV && j < rootMoveCount; ++j) {
+      int alpha = -VALUE_MATE, beta = VALUE_MATE;
+      if (d >= 5 && multiPV == 1 && std::abs(g) < 10000) {
+        alpha = std::max(g - delta, -int(VALUE_INFINITE));
+        beta = std::min(g + delta, int(VALUE_INFINITE));
+      }
+      for (;;) {
+        Value v = sharedTable() ? rootSearch<true>(Value(alpha), Value(beta), d, j)
+                                : rootSearch<false>(Value(alpha), Value(beta), d, j);
+        std::stable_sort(rootMoves + j + 1, rootMoves + rootMoveCount,
+                         [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
+        if (j == 0) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
+        if (stop) break;
+        int mid = (alpha + beta) / 2;
+        if (alpha < v && v < beta) {
+          bestMove = moveOf(rootMoves[j]);
+          bestScore = scoreOfEntry(rootMoves[j]);
+          g = scoreOf(rootMoves[j]);
+          break;
+        }
+        if (v >= beta) {
+          printInfoLine(j, 2);
+          alpha = mid;
+          beta = std::min(v + delta, int(VALUE_INFINITE));
+        } else {
+          printInfoLine(j, 1);
+          alpha = std::max(v - delta, -int(VALUE_INFINITE));
+          beta = mid;
+          if (!pondering) timeManager.failLow = timeManager.lastDepth + 1;
+        }
+        if (std::abs(v) < 10000) {
+          delta += delta / 4 + 5;
+        } else {
+          alpha = -VALUE_MATE;
+          beta = VALUE_MATE;
+        }
+      }
+      int64_t now = currentTime();
+      elapsed = std::max<int64_t>(1, now - timeManager.start);
+      if (stop) printDiagnostic("Iteration cancelled!");
+      else if (!timeManager.continueSearch(d, int32_t(packMoveAndScore(bestMove, bestScore)), int64_t(nodes), now))
+        stop = true;
+      printInfoLine(j, 0);
+      if (stop) break;
+    }
+    if (stop) break;
+  }
+}
+
+template <bool Shared>
+Value Search::rootSearch(Value alpha, Value beta, int d, int first) {
+  constexpr Variant V = Shared ? Variant::SHARED_MAIN : Variant::SINGLE;
+  const Position& root = rootPosition.get();
+  rootPV[0] = MOVE_NONE;
+  int bestValue = -VALUE_MATE;
+  const bool reductionsAllowed = d >= 3 && !root.inCheck();
+  TTEntry tte{};
+  TTEntry* slot = nullptr;
+  probeTable<V>(root.hashKey, tte, slot);
+  int bound = BOUND_UPPER;
+  Move childPv[PV_LENGTH] = {};
+
+  for (int j = first; j < rootMoveCount; ++j) {
+    const Move m = moveOf(rootMoves[j]);
+    if (uciOutput && printCurrMove && d > 5 && currentTime() - timeManager.start > 3000) {
+      std::cout << OutputSync::Lock << "info depth " << d << " currmove " << moveToText(m) << " currmovenumber "
+                << j + 1 << std::endl
+                << OutputSync::Unlock;
+    } else if (postOutput && timeManager.mode == TIME_INFINITE) {
+      std::ostringstream status;
+      status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << nodes << ' ' << d << ' '
+             << rootMoveCount - j << ' ' << rootMoveCount << ' ' << moveToXBoardText(m);
+      std::lock_guard<std::mutex> guard(statusLock);
+      statusLine = status.str();
+    }
+
+    Position child(&root);
+    child.makeMove(m);
+    childPv[0] = MOVE_NONE;
+    int v;
+    if (j == first) {
+      v = -search<V>(*this, Value(-beta), Value(-alpha), child, d - 1, childPv, *historyBlock, false, true);
+    } else {
+      bool reduce = reductionsAllowed && j >= first + 5 && moveType(m) == NORMAL &&
+                    root.board[moveTo(m)] == BLANK && !child.inCheck();
+      v = -search<V>(*this, Value(-alpha - 1), Value(-alpha), child, d - 1 - reduce, childPv, *historyBlock, true,
+                     true);
+      if (!reduce || v > alpha) {
+        if (reduce && v < beta)
+          v = -search<V>(*this, Value(-alpha - 1), Value(-alpha), child, d - 1, childPv, *historyBlock, true, true);
+        if (alpha < v && v < beta)
+          v = -search<V>(*this, Value(-beta), Value(-alpha), child, d - 1, childPv, *historyBlock, false, true);
+      }
+    }
+    if (stop) return Value(bestValue);  // the move's result is discarded, and nothing is stored
+
+    rootMoves[j] = withScore(rootMoves[j], Value(v));
+    if (v > bestValue) {
+      bestValue = v;
+      rootPV[0] = m;
+      for (int i = 0; i < PV_LENGTH - 1; ++i) rootPV[i + 1] = childPv[i];
+      if (j > first) std::rotate(rootMoves + first, rootMoves + j, rootMoves + j + 1);
+      if (v >= beta) {
+        storeTable<V>(slot, root.hashKey, valueToTT(Value(v), 0), BOUND_LOWER, d, m, VALUE_NOTYETDETERMINED);
+        return Value(v);
+      }
+      if (v > alpha) {
+        alpha = Value(v);
+        bound = BOUND_EXACT;
+      }
+    }
+  }
+  storeTable<V>(slot, root.hashKey, valueToTT(Value(bestValue), 0), bound, d, rootPV[0],
+                VALUE_NOTYETDETERMINED);
+  return Value(bestValue);
+}
+
+void Search::printInfoLine(int line, int boundCode) {
+  const int s = bestScore;
+  const int threads = int(helperThreads.size()) + 1;
+  if (uciOutput) {
+    std::string pv = pvText(rootPosition.get(), iterationDepth);
+    uint64_t n = nodes * uint64_t(threads);
+    std::ostringstream out;
+    out << "info depth " << iterationDepth << " seldepth " << std::max(selDepth, iterationDepth) << " multipv "
+        << line + 1;
+    if (std::abs(s) <= VALUE_MATE_THRESHOLD) out << " score cp " << s;
+    else out << " score mate " << mateNumber(s);
+    if (boundCode == 1) out << " upperbound";
+    else if (boundCode == 2) out << " lowerbound";
+    int hashfull = sharedTable() ? transpositionTable.hashfullShared() : transpositionTable.hashfull();
+    out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits "
+        << tbHits << " time " << elapsed << " pv " << pv;
+    std::cout << OutputSync::Lock << out.str() << std::endl << OutputSync::Unlock;
+  } else if (postOutput && iterationDepth >= 5) {
+    int score = s > VALUE_MATE_THRESHOLD    ? 100000 + (VALUE_MATE - s)
+                : s < -VALUE_MATE_THRESHOLD ? -100000 - (VALUE_MATE + s)
+                                            : s;
+    std::string pv = pvText(rootPosition.get(), iterationDepth);
+    const char* mark = boundCode == 1 ? "?" : boundCode == 2 ? "!" : " ";
+    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' '
+              << pv << mark << std::endl
+              << OutputSync::Unlock;
+  }
+}
+
+std::string Search::pvText(const Position& position, int depth) {
+  auto text = [this](Move m) { return postOutput && !uciOutput ? moveToXBoardText(m) : moveToText(m); };
+  std::string out;
+  if (pondering && position.lastMove) out = text(position.lastMove) + " ";
+  ponderMove = MOVE_NONE;
+
+  // Two positions used in turn: the variation is only made, never searched.
+  PositionBuffer buffer[2];
+  buffer[0].assign(position);
+  Position* current = &buffer[0].get();
+  bool fromTable = false;
+  for (int i = 0; i < depth; ++i) {
+    // The stored line first, then what the table knows beyond its end.
+    Move m = !fromTable && i < PV_LENGTH ? rootPV[i] : MOVE_NONE;
+    if (!m) {
+      fromTable = true;
+      m = sharedTable() ? transpositionTable.findMoveShared(current->hashKey)
+                        : transpositionTable.findMove(current->hashKey);
+    }
+    if (!m || !current->isPseudoLegal(m)) break;
+    Position* next = new (buffer[(i + 1) % 2].bytes) Position(current);
+    if (!next->makeMove(m)) break;
+    if (i > 0) out += ' ';
+    out += text(m);
+    if (i == 1) ponderMove = m;
+    current = next;
+  }
+  return out;
+}

@@ -1,0 +1,105 @@
+// The engine's search: one object answers one request at a time through think().
+// It owns the root move list, the main thread's ordering tables, the time manager
+// and the helper threads; the protocol front ends and the benchmark drive it.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "search/statistics.h"
+#include "search/timeman.h"
+
+// Room for a Position that is only ever copied into: constructing one reads a FEN,
+// which would reset the process-wide castling configuration.
+struct PositionBuffer {
+  alignas(Position) unsigned char bytes[sizeof(Position)];
+  Position& get() { return *std::launder(reinterpret_cast<Position*>(bytes)); }
+  const Position& get() const { return *std::launder(reinterpret_cast<const Position*>(bytes)); }
+  void assign(const Position& p) { std::memcpy(static_cast<void*>(bytes), &p, sizeof(Position)); }
+};
+
+// Best move in the low half, its score in the high half.
+using MoveAndScore = uint32_t;
+constexpr MoveAndScore packMoveAndScore(Move m, Value v) { return uint32_t(uint16_t(v)) << 16 | m; }
+
+// Largest ply of the tree; deeper nodes only evaluate.
+constexpr int MAX_PLY = 127;
+constexpr int PV_LENGTH = 32;
+
+struct Search {
+  Search();
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  MoveAndScore think(const Position& position);
+  void perSearchReset();
+  void newGameReset();
+  void printInfoLine(int line, int boundCode);
+  void printDiagnostic(const std::string& text) const;
+  std::string pvText(const Position& position, int depth);
+
+  bool uciOutput = false;
+  bool postOutput = false;
+  bool printCurrMove = true;
+  std::atomic<bool> pondering{false};
+  Move bestMove = MOVE_NONE;
+  Value bestScore = VALUE_NOTYETDETERMINED;
+  uint64_t nodes = 0;
+  uint64_t qnodes = 0;
+  int32_t selDepth = 0;
+  std::atomic<bool> stop{false};
+  // Set by a front end for "go infinite" and analysis: the result is held back until
+  // the front end stops the search, even when the search ends by itself.
+  std::atomic<bool> holdResult{false};
+  std::string bookFile;  // empty: no book
+  int32_t rootMoveCount = 0;
+  ValuedMove rootMoves[MAX_MOVES] = {};
+  PositionBuffer rootPosition;
+  std::vector<Move> searchMoves;
+  int32_t multiPV = 1;
+  TimeManager timeManager;
+  std::mutex thinkLock;
+  std::vector<std::thread> helperThreads;
+  mutable std::mutex statusLock;
+  std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
+  SearchStatistics statistics;                 // counter moves and cutoff counters, shared by all threads
+  std::string statusLine;
+  Move rootPV[PV_LENGTH] = {};
+  Move ponderMove = MOVE_NONE;
+  int32_t iterationDepth = 0;
+  int64_t elapsed = 1;
+  uint64_t tbHits = 0;
+  bool useTablebases = true;
+
+ private:
+  template <bool Shared>
+  Value rootSearch(Value alpha, Value beta, int depth, int first);
+  void iterate(Value center);
+  void waitWhilePondering();
+  void startHelpers();
+  void joinHelpers();
+  bool sharedTable() const { return !helperThreads.empty(); }
+  Move firstLinePV[PV_LENGTH] = {};
+};
+
+// Mate number of a score for the information lines: moves to mate, negative when mated.
+constexpr int mateNumber(int s) { return s > 0 ? (32001 - s) / 2 : (-32000 - s) / 2; }
+
+// The body of a helper thread: its own iterative deepening over the root.
+void helperMain(Search* search, std::vector<ValuedMove> rootMoves);
+
+// Process-wide search parameters.
+extern int helperCount;       // helper threads started by the next search (Threads - 1)
+extern int syzygyProbeDepth;  // minimum remaining depth for tablebase probes in the tree
+
+// Log-log reduction table for late moves, built once at start-up.
+extern int8_t Reduction[64][64];
+void initReductionTable();

@@ -1,0 +1,102 @@
+// Engine options: one registry of option objects, built before the program entry
+// runs, listed for UCI, set by "setoption", the settings file and "setvalue".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace settings {
+
+enum OptionType : int32_t { Spin = 0, Check = 1, Button = 2, String = 3 };
+
+class Option {
+ public:
+  Option(std::string name_, OptionType type_, std::string defaultValue_, std::string min_ = "",
+         std::string max_ = "", bool hidden_ = false)
+      : name(std::move(name_)),
+        type(type_),
+        defaultValue(std::move(defaultValue_)),
+        min(std::move(min_)),
+        max(std::move(max_)),
+        hidden(hidden_) {}
+  virtual ~Option() = default;
+  // Takes a new value given as text.
+  virtual void set(std::string text) = 0;
+  // Takes a new value from a whole "setoption" token list (the value starts at token 4).
+  virtual void setFromTokens(const std::vector<std::string>& tokens) = 0;
+
+  std::string toUciString() const;
+  std::string toInfoString();
+
+  std::string name;
+  OptionType type;
+  std::string defaultValue;
+  std::string min;
+  std::string max;
+  bool hidden;
+};
+
+class OptionSpin : public Option {
+ public:
+  OptionSpin(std::string name_, std::string defaultValue_, std::string min_, std::string max_, bool hidden_ = false)
+      : Option(std::move(name_), Spin, std::move(defaultValue_), std::move(min_), std::move(max_), hidden_) {}
+  void set(std::string text) override;
+  void setFromTokens(const std::vector<std::string>& tokens) override;
+  // The default takes effect lazily, at the first read.
+  int32_t get();
+
+  static constexpr int32_t NOT_SET = INT32_MIN;
+  int32_t value = NOT_SET;
+};
+
+class OptionCheck : public Option {
+ public:
+  OptionCheck(std::string name_, std::string defaultValue_)
+      : Option(std::move(name_), Check, defaultValue_), value(defaultValue_ == "true") {}
+  void set(std::string text) override;
+  void setFromTokens(const std::vector<std::string>& tokens) override;
+
+  bool value;
+};
+
+class OptionString : public Option {
+ public:
+  OptionString(std::string name_, std::string defaultValue_)
+      : Option(std::move(name_), String, defaultValue_), value(defaultValue_) {}
+  void set(std::string text) override;
+  void setFromTokens(const std::vector<std::string>& tokens) override;
+
+  std::string value;
+};
+
+class OptionButton : public Option {
+ public:
+  explicit OptionButton(std::string name_, bool hidden_ = false)
+      : Option(std::move(name_), Button, "", "", "", hidden_) {}
+  void set(std::string) override {}
+  void setFromTokens(const std::vector<std::string>&) override {}
+};
+
+using Registry = std::map<std::string, std::unique_ptr<Option>>;
+Registry& optionRegistry();
+
+// Values of registered options by their exact names.
+int32_t getInt(const std::string& name);
+bool getBool(const std::string& name);
+std::string getString(const std::string& name);  // empty for an unknown name
+// Sets an option from text, registering an unknown name as a string option first.
+void setOption(const std::string& name, const std::string& text);
+// The option of that name, or null.
+Option* findOption(const std::string& name);
+
+// At start-up: Threads defaults to the number of logical processors.
+void adjustThreadsDefault();
+
+// One locked line per option: the UCI listing (not hidden ones) and the info listing (all).
+void listUci();
+void listInfo();
+
+}  // namespace settings

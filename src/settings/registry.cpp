@@ -1,0 +1,92 @@
+// The engine's options and the ones whose setting acts on another module.
+#include <thread>
+
+#include "board/castling.h"
+#include "eval/evaluate.h"
+#include "eval/draw.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "settings/options.h"
+
+namespace settings {
+
+namespace {
+
+// Resizes the transposition table to the new size.
+class OptionHash : public OptionSpin {
+ public:
+  using OptionSpin::OptionSpin;
+  void set(std::string text) override {
+    OptionSpin::set(std::move(text));
+    transpositionTable.resize(value);
+  }
+};
+
+// Threads includes the main thread; the next search starts value - 1 helpers.
+class OptionThread : public OptionSpin {
+ public:
+  using OptionSpin::OptionSpin;
+  void set(std::string text) override {
+    OptionSpin::set(std::move(text));
+    if (value >= 1) helperCount = value - 1;
+  }
+};
+
+class OptionContempt : public OptionSpin {
+ public:
+  using OptionSpin::OptionSpin;
+  void set(std::string text) override {
+    OptionSpin::set(std::move(text));
+    contempt = int16_t(value);
+  }
+};
+
+// Switches Chess960 castling; its own stored value keeps the default.
+class Option960 : public OptionCheck {
+ public:
+  using OptionCheck::OptionCheck;
+  void set(std::string text) override { chess960 = text == "true"; }
+};
+
+template <typename T, typename... Args>
+void add(Registry& registry, const std::string& name, Args&&... args) {
+  registry[name] = std::make_unique<T>(name, std::forward<Args>(args)...);
+}
+
+Registry buildRegistry() {
+  Registry r;
+  add<Option960>(r, "UCI_Chess960", chess960 ? "true" : "false");
+  add<OptionHash>(r, "Hash", "32", "1", "16384");
+  add<OptionButton>(r, "Clear Hash");
+  add<OptionButton>(r, "Print Options", true);
+  add<OptionSpin>(r, "MultiPV", "1", "1", "216");
+  add<OptionThread>(r, "Threads", "1", "1", "128");
+  add<OptionCheck>(r, "Ponder", "false");
+  add<OptionContempt>(r, "Contempt", std::to_string(contempt), "-1000", "1000");
+  add<OptionString>(r, "BookFile", "book.bin");
+  add<OptionCheck>(r, "OwnBook", "false");
+  add<OptionString>(r, "UCI_Opponent", "");
+  add<OptionSpin>(r, "MoveOverhead", "0", "0", "60000");
+  add<OptionSpin>(r, "Nodestime", "0", "0", "2147483647", true);
+  add<OptionString>(r, "SyzygyPath", "");
+  add<OptionSpin>(r, "SyzygyProbeDepth", std::to_string(syzygyProbeDepth), "0", "129");
+  return r;
+}
+
+}  // namespace
+
+Registry& optionRegistry() {
+  static Registry registry = buildRegistry();
+  return registry;
+}
+
+// Threads defaults to the number of logical processors (not clamped to the maximum).
+void adjustThreadsDefault() {
+  if (helperCount == 0) {
+    unsigned n = std::thread::hardware_concurrency();
+    if (n > 1) helperCount = int(n) - 1;
+  }
+  if (Option* threads = findOption("Threads")) threads->defaultValue = std::to_string(helperCount + 1);
+}
+
+}  // namespace settings

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "support/engine_process.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A UCI engine after the handshake, with one search thread and a small table.
+class UciEngine {
+ public:
+  explicit UciEngine(std::string workDir = "") : engine_({}, std::move(workDir)) {
+    engine_.send("uci");
+    handshake = engine_.readUntil("uciok");
+    engine_.send("setoption name Threads value 1");
+    engine_.send("setoption name Hash value 16");
+    sync();
+  }
+  void send(const std::string& line) { engine_.send(line); }
+  void sync() {
+    engine_.send("isready");
+    EXPECT_FALSE(engine_.readUntil("readyok").empty());
+  }
+  std::vector<std::string> until(const std::string& prefix, std::chrono::milliseconds t = 20s) {
+    return engine_.readUntil(prefix, t);
+  }
+  std::optional<std::string> line(std::chrono::milliseconds t = 10s) { return engine_.readLine(t); }
+  std::vector<std::string> readFor(std::chrono::milliseconds t) { return engine_.readFor(t); }
+  EngineProcess& process() { return engine_; }
+
+  std::vector<std::string> handshake;
+
+ private:
+  EngineProcess engine_;
+};
+
+std::string bestMoveOf(const std::vector<std::string>& lines) {
+  if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "";
+  std::string rest = lines.back().substr(9);
+  return rest.substr(0, rest.find(' '));
+}
+
+}  // namespace
+
+TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
+  EngineProcess engine;
+  engine.send("uci");
+  auto lines = engine.readUntil("uciok");
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_TRUE(startsWith(lines[0], "Initialization Time: ")) << lines[0];
+  lines.erase(lines.begin());
+  EXPECT_EQ(lines[0], "id name Quillfen");
+  EXPECT_EQ(lines[1], "id author Varnholt");
+  const char* options[] = {
+      "option name BookFile type string default book.bin",
+      "option name Clear Hash type button",
+      "option name Contempt type spin default 0 min -1000 max 1000",
+      "option name Hash type spin default 32 min 1 max 16384",
+      "option name MoveOverhead type spin default 0 min 0 max 60000",
+      "option name MultiPV type spin default 1 min 1 max 216",
+      "option name OwnBook type check default false",
+      "option name Ponder type check default false",
+      "option name SyzygyPath type string",
+      "option name SyzygyProbeDepth type spin default 8 min 0 max 129",
+      nullptr,  // Threads: its default is the number of logical processors
+      "option name UCI_Chess960 type check default false",
+      "option name UCI_Opponent type string",
+  };
+  for (int i = 0; i < 13; ++i) {
+    if (options[i]) EXPECT_EQ(lines[2 + i], options[i]);
+    else EXPECT_TRUE(startsWith(lines[2 + i], "option name Threads type spin default ")) << lines[2 + i];
+  }
+  EXPECT_EQ(lines[15], "uciok");
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST(UciProcess, OptionsEdgeCases) {
+  UciEngine e;
+  e.send("setoption name Contempt value 5000");
+  e.send("setoption name OwnBook value True");
+  e.send("setoption name UCI_Chess960 value true");
+  e.send("setoption name BookFile value my  book.bin");
+  e.send("setoption name Nodestime value 7");
+  e.send("setoption name MultiPV");               // spin without a value: ignored
+  e.send("setoption name Hash value lots");       // not a number: ignored
+  e.send("setoption name Threads value 100000");  // out of range but accepted as the spec says nothing clamps
+  e.send("setoption name Threads value 1");
+  e.send("setoption name Print Options");
+  auto lines = e.until("info string UCI_Opponent");
+  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("info string Contempt 5000"));
+  EXPECT_TRUE(has("info string OwnBook 0"));
+  EXPECT_TRUE(has("info string UCI_Chess960 0"));
+  EXPECT_TRUE(has("info string BookFile my  book.bin"));
+  EXPECT_TRUE(has("info string Nodestime 7"));
+  EXPECT_TRUE(has("info string Clear Hash "));
+  EXPECT_TRUE(has("info string Print Options "));
+  EXPECT_TRUE(has("info string Hash 16"));
+  EXPECT_TRUE(has("info string MultiPV 1"));
+  EXPECT_TRUE(has("info string Ponder 0"));
+
+  e.send("setoption name UCI_Opponent value GM 2800 human Some Name");
+  EXPECT_EQ(e.line(), "info string Contempt set to 0");
+  e.send("setoption name UCI_Opponent value none none computer X");
+  e.send("setoption name UCI_Opponent value GM 2300 human A");
+  EXPECT_EQ(e.line(), "info string Contempt set to 50");
+  e.send("setoption name BookFile value");
+  e.send("setoption name Print Options");
+  lines = e.until("info string UCI_Opponent");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "info string BookFile "), lines.end());
+}
+
+TEST(UciProcess, SettingsFileIsAppliedAtTheHandshake) {
+  auto dir = std::filesystem::temp_directory_path() / ("quillfen-ini-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ini(dir / "quillfen.ini");
+    ini << ";Hash=64\nHash=48\r\nBookFile=my book.bin\nFoo=1\nContempt = 9\nnonsense\n\nMultiPV=3\n";
+  }
+  UciEngine e(dir.string());
+  e.send("setoption name Print Options");
+  auto lines = e.until("info string UCI_Opponent");
+  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("info string Hash 16"));  // the handshake set 48, the test then 16
+  EXPECT_TRUE(has("info string BookFile my book.bin"));
+  EXPECT_TRUE(has("info string Contempt 0"));
+  EXPECT_TRUE(has("info string MultiPV 3"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(UciProcess, SearchesAndAnswersWithALegalMove) {
+  UciEngine e;
+  e.send("position startpos moves e2e4 e7e5");
+  e.send("go depth 6");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  int depthLines = 0;
+  for (const auto& l : lines)
+    if (startsWith(l, "info depth ") && l.find(" pv ") != std::string::npos) ++depthLines;
+  EXPECT_GE(depthLines, 6);
+  EXPECT_FALSE(bestMoveOf(lines).empty());
+}
+
+TEST(UciProcess, NoLegalMoveAnswersTheNullMove) {
+  UciEngine e;
+  e.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
+  e.send("go depth 5");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove 0000");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "info string No valid move!"), lines.end());
+}
+
+TEST(UciProcess, IsreadyDuringASearchAndStop) {
+  UciEngine e;
+  e.send("position startpos");
+  e.send("go infinite");
+  std::this_thread::sleep_for(200ms);
+  e.send("isready");
+  auto lines = e.until("readyok", 1s);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) EXPECT_FALSE(startsWith(l, "bestmove"));
+  auto t0 = std::chrono::steady_clock::now();
+  e.send("stop");
+  lines = e.until("bestmove", 2s);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+  EXPECT_FALSE(bestMoveOf(lines).empty());
+}
+
+TEST(UciProcess, InfiniteHoldsTheBestMoveUntilStop) {
+  UciEngine e;
+  // One legal move: the search ends at once, but the answer waits for "stop".
+  e.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
+  e.send("go infinite");
+  auto early = e.readFor(500ms);
+  for (const auto& l : early) EXPECT_FALSE(startsWith(l, "bestmove")) << l;
+  e.send("stop");
+  auto lines = e.until("bestmove", 2s);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(bestMoveOf(lines), "h1g2");
+}
+
+TEST(UciProcess, PonderThenPonderhitOrStop) {
+  UciEngine e;
+  e.send("setoption name Ponder value true");
+  e.send("isready");
+  e.until("readyok");
+  e.send("position startpos moves e2e4 e7e5");
+  e.send("go ponder wtime 3000 btime 3000");
+  auto early = e.readFor(300ms);
+  for (const auto& l : early) EXPECT_FALSE(startsWith(l, "bestmove")) << l;
+  e.send("ponderhit");
+  auto lines = e.until("bestmove", 5s);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
+
+  e.send("position startpos moves e2e4 e7e5 g1f3");
+  e.send("go ponder wtime 3000 btime 3000");
+  std::this_thread::sleep_for(200ms);
+  e.send("stop");
+  lines = e.until("bestmove", 2s);
+  ASSERT_FALSE(lines.empty());
+}
+
+TEST(UciProcess, MultiPvPrintsThreeLinesPerDepth) {
+  UciEngine e;
+  e.send("setoption name MultiPV value 3");
+  e.send("position startpos");
+  e.send("go depth 5");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  int perDepth[3] = {};
+  for (const auto& l : lines)
+    if (startsWith(l, "info depth 5 ") && l.find(" upperbound") == std::string::npos &&
+        l.find(" lowerbound") == std::string::npos)
+      for (int k = 1; k <= 3; ++k)
+        if (l.find(" multipv " + std::to_string(k) + " ") != std::string::npos) ++perDepth[k - 1];
+  EXPECT_EQ(perDepth[0], 1);
+  EXPECT_EQ(perDepth[1], 1);
+  EXPECT_EQ(perDepth[2], 1);
+}
+
+TEST(UciProcess, SearchMovesRestrictTheRoot) {
+  UciEngine e;
+  e.send("position startpos");
+  e.send("go searchmoves a2a3 h2h3 depth 4");
+  auto lines = e.until("bestmove");
+  std::string best = bestMoveOf(lines);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+}
+
+TEST(UciProcess, NodeLimitedSearch) {
+  UciEngine e;
+  e.send("position startpos");
+  e.send("go nodes 5000");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+}
+
+TEST(UciProcess, BadInputNeverBreaksTheGame) {
+  UciEngine e;
+  const char* garbage[] = {
+      "position",
+      "position fen",
+      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",           // no kings: refused
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w", // too short: refused
+      "position startpos moves e2e5 e7e5",                 // illegal first move
+      "position startpos moves e2e4 zz e7e5",
+      "go depth x",
+      "go wtime -5 btime abc movestogo",
+      "go searchmoves",
+      "setoption",
+      "setoption name",
+      "setoption name Hash value 99999999999999",
+      "\x01\x02\x03",
+      "stop",
+      "ponderhit",
+  };
+  for (const char* line : garbage) e.send(line);
+  e.send("stop");
+  e.sync();
+  // The game is still usable.
+  e.send("position startpos moves e2e4");
+  e.send("go depth 3");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_FALSE(bestMoveOf(lines).empty());
+}
+
+TEST(UciProcess, VeryLongGameAndRepeatedPositionCommands) {
+  UciEngine e;
+  std::string moves = "position startpos moves";
+  for (int i = 0; i < 600; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+  e.send(moves);
+  e.send("go depth 4");
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+}
+
+TEST(UciProcess, QuitAndEndOfInputDuringASearchExitCleanly) {
+  {
+    UciEngine e;
+    e.send("position startpos");
+    e.send("go infinite");
+    std::this_thread::sleep_for(100ms);
+    e.send("quit");
+    EXPECT_EQ(e.process().waitExit(3s), 0);
+  }
+  {
+    UciEngine e;
+    e.send("position startpos");
+    e.send("go infinite");
+    std::this_thread::sleep_for(100ms);
+    e.process().closeInput();
+    EXPECT_EQ(e.process().waitExit(3s), 0);
+  }
+}
+
+TEST(UciProcess, FourThreadsSearchAndStop) {
+  UciEngine e;
+  e.send("setoption name Threads value 4");
+  e.send("position startpos");
+  e.send("go movetime 500");
+  auto lines = e.until("bestmove", 5s);
+  ASSERT_FALSE(lines.empty());
+  e.send("go infinite");
+  std::this_thread::sleep_for(200ms);
+  e.send("stop");
+  EXPECT_FALSE(e.until("bestmove", 2s).empty());
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "board/notation.h"
+#include "board/position.h"
+#include "eval/draw.h"
+#include "eval/evaluate.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+
+namespace {
+
+// Silences (and keeps) standard output while a search prints.
+class CaptureCout {
+ public:
+  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
+  ~CaptureCout() { std::cout.rdbuf(old_); }
+  std::string text() const { return stream_.str(); }
+
+ private:
+  std::ostringstream stream_;
+  std::streambuf* old_;
+};
+
+struct Result {
+  Move move;
+  Value score;
+  uint64_t nodes;
+  std::string output;
+};
+
+Result searchDepth(const std::string& fen, int depth, bool uci = true) {
+  helperCount = 0;  // one thread: the node counts are then reproducible
+  transpositionTable.clear();
+  Position pos(fen);
+  auto s = std::make_unique<Search>();
+  s->uciOutput = uci;
+  s->newGameReset();
+  s->timeManager.initialise(TIME_DEPTH, depth, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+  CaptureCout out;
+  MoveAndScore r = s->think(pos);
+  return {Move(r & 0xFFFF), Value(r >> 16), s->nodes, out.text()};
+}
+
+std::string lastInfo(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line, last;
+  while (std::getline(lines, line))
+    if (line.rfind("info depth", 0) == 0 && line.find(" pv ") != std::string::npos) last = line;
+  return last;
+}
+
+}  // namespace
+
+TEST(Search, FindsMatesAndReportsMateNumbers) {
+  struct Case {
+    const char* fen;
+    const char* move;  // nullptr: any move
+    int mate;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1},
+      {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", nullptr, 2},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 2},
+      // The side to move is mated next move whatever it does.
+      {"6k1/5ppp/8/8/7P/r7/1r6/7K w - - 0 1", nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    Result r = searchDepth(c.fen, 8);
+    if (c.move) EXPECT_EQ(moveToText(r.move), c.move) << c.fen;
+    std::string info = lastInfo(r.output);
+    EXPECT_NE(info.find(" score mate " + std::to_string(c.mate) + " "), std::string::npos) << c.fen << "\n" << info;
+  }
+}
+
+TEST(Search, NoLegalMoveOneLegalMoveAndDepthZero) {
+  Result stalemate = searchDepth("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 5);
+  EXPECT_EQ(stalemate.move, MOVE_NONE);
+  EXPECT_NE(stalemate.output.find("No valid move!"), std::string::npos);
+
+  Result forced = searchDepth("7k/8/8/8/8/8/6q1/7K w - - 0 1", 10);
+  EXPECT_EQ(moveToText(forced.move), "h1g2");
+  EXPECT_NE(forced.output.find("Only one valid move!"), std::string::npos);
+  EXPECT_EQ(forced.nodes, 0u);
+
+  Result zero = searchDepth(Position::START_FEN, 0);
+  EXPECT_EQ(zero.move, MOVE_NONE);
+  EXPECT_EQ(zero.output, "info score cp 0\n");
+}
+
+TEST(Search, DrawsScoreTheDrawValue) {
+  // Bare kings: every line is a draw by material, worth -contempt to the side at the root.
+  EXPECT_EQ(searchDepth("8/8/4k3/8/8/4K3/8/8 w - - 0 1", 6).score, 0);
+  int16_t saved = contempt;
+  contempt = 20;
+  EXPECT_EQ(searchDepth("8/8/4k3/8/8/4K3/8/8 w - - 0 1", 6).score, -20);
+  contempt = saved;
+}
+
+TEST(Search, IsDeterministic) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  Result a = searchDepth(fen, 7);
+  Result b = searchDepth(fen, 7);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.move, b.move);
+  EXPECT_EQ(a.score, b.score);
+  EXPECT_GT(a.nodes, 1000u);
+}
+
+TEST(Search, SearchMovesRestrictTheRoot) {
+  helperCount = 0;
+  Position pos;
+  auto s = std::make_unique<Search>();
+  s->searchMoves = {textToMove("a2a3", pos), textToMove("h2h3", pos)};
+  s->timeManager.initialise(TIME_DEPTH, 4, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+  CaptureCout out;
+  Move m = Move(s->think(pos) & 0xFFFF);
+  EXPECT_TRUE(moveToText(m) == "a2a3" || moveToText(m) == "h2h3") << moveToText(m);
+  EXPECT_EQ(s->rootMoveCount, 2);
+}
+
+TEST(Search, StopFlagEndsADeepSearchAtOnce) {
+  helperCount = 0;
+  Position pos;
+  auto s = std::make_unique<Search>();
+  s->timeManager.initialise(TIME_INFINITE, 128, UNLIMITED, 0, 0, 1, currentTime(), false, 0);
+  CaptureCout out;
+  MoveAndScore result = 0;
+  std::thread t([&] { result = s->think(pos); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto t0 = std::chrono::steady_clock::now();
+  s->stop = true;
+  t.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  Move m = Move(result & 0xFFFF);
+  EXPECT_TRUE(pos.isPseudoLegal(m) && pos.isLegalByTrial(m)) << moveToText(m);
+}
+
+TEST(Search, InfoLinesAndScores) {
+  EXPECT_EQ(mateNumber(31999), 1);
+  EXPECT_EQ(mateNumber(31997), 2);
+  EXPECT_EQ(mateNumber(-31996), -2);
+  EXPECT_EQ(mateNumber(-31998), -1);
+}
+
+TEST(Search, ReductionTable) {
+  EXPECT_EQ(Reduction[3][2], 0);
+  EXPECT_EQ(Reduction[5][5], 1);
+  EXPECT_EQ(Reduction[8][8], 2);
+  EXPECT_EQ(Reduction[20][20], 4);
+  EXPECT_EQ(Reduction[63][63], 9);
+  EXPECT_EQ(Reduction[0][40], 0);
+}
