@@ -81,8 +81,11 @@ Registry& optionRegistry() {
 }
 
 // Threads defaults to the number of logical processors (not clamped to the maximum).
+// Asked once: a later initialisation must not undo a Threads value set since.
 void adjustThreadsDefault() {
-  if (helperCount == 0) {
+  static bool asked = false;
+  if (!asked && helperCount == 0) {
+    asked = true;
     unsigned n = std::thread::hardware_concurrency();
     if (n > 1) helperCount = int(n) - 1;
   }
