@@ -83,7 +83,23 @@ bool UCIInterface::dispatch(const std::string& line) {
   } else if (command == "quit") {
     stopEngineThread();
     return false;
-  } else if (command == "print") {
+  } else if (isDebugCommand(command)) {
+    // Debug commands read and write the game position: never beside a running search.
+    stopEngineThread();
+    runDebugCommand(tokens, line);
+  }
+  return true;
+}
+
+bool UCIInterface::isDebugCommand(const std::string& command) {
+  for (const char* word : {"print", "perft", "divide", "bench", "eval", "qscore", "see", "dumpTT"})
+    if (command == word) return true;
+  return false;
+}
+
+void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line) {
+  const std::string& command = tokens[0];
+  if (command == "print") {
     std::cout << currentPosition().print() << std::endl;
   } else if (command == "perft") debugPerft(tokens, false);
   else if (command == "divide") debugPerft(tokens, true);
@@ -93,7 +109,6 @@ bool UCIInterface::dispatch(const std::string& line) {
   } else if (command == "qscore") debugQscore(tokens);
   else if (command == "see") debugSee(tokens);
   else if (command == "dumpTT") debugDumpTT(tokens);
-  return true;
 }
 
 void UCIInterface::handshake() {
@@ -166,6 +181,9 @@ void UCIInterface::newGame() {
 // game as it was; moves are applied up to the first one that is not legal.
 void UCIInterface::setPosition(const Tokens& tokens) {
   if (!newGameSeen) newGame();
+  // A new game position changes the process-wide castling configuration that a running
+  // search reads: the search (finished or not, GUIs send "stop" first) is joined before.
+  stopEngineThread();
   if (tokens.size() < 2) return;
 
   size_t next = 2;

@@ -39,6 +39,8 @@ class UCIInterface {
   void releaseChains();
 
   // Debug commands for a person or a tuning script.
+  static bool isDebugCommand(const std::string& command);
+  void runDebugCommand(const Tokens& tokens, const std::string& line);
   void debugPerft(const Tokens& tokens, bool divideToo);
   void debugBench(const std::string& line);
   void debugQscore(const Tokens& tokens);

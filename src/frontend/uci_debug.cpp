@@ -49,7 +49,6 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
 }
 
 void UCIInterface::debugBench(const std::string& line) {
-  stopEngineThread();
   if (line.size() > 6) benchFile(line.substr(6), BENCH_DEPTH);
   else benchDefault(BENCH_DEPTH);
 }
@@ -82,7 +81,6 @@ void UCIInterface::debugQscore(const Tokens& tokens) {
   } catch (...) {
     result = 0;
   }
-  stopEngineThread();
   std::vector<const Position*> game;
   for (const Position* p = &currentPosition(); p; p = p->previous) game.push_back(p);
 

@@ -3,6 +3,9 @@
 #include "support/selfplay.h"
 
 TEST(SelfPlay, ShortGamesWithRealClocks) {
+#ifdef QUILLFEN_SANITIZED
+  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#endif
   // 1 s + 10 ms and a bare 300 ms: every answer legal, no side over its clock.
   SelfPlayOutcome fast = playSeries(2, 1000, 10, 120);
   EXPECT_EQ(fast.forfeits, 0);
