@@ -37,6 +37,10 @@ test-tsan:
 	$(CMAKE) --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -LE slow
 
+# The single-thread benchmark at depth 12: its node count is the search's signature.
+bench: build
+	printf 'setvalue Threads 1\nbench 12\nquit\n' | ./$(RELEASE)/quillfen
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
