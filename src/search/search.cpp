@@ -151,6 +151,25 @@ void Search::waitWhilePondering() {
   }
 }
 
+AspirationWindow widenWindow(AspirationWindow w, int v) {
+  const int mid = (w.alpha + w.beta) / 2;
+  if (v >= w.beta) {
+    w.alpha = mid;
+    w.beta = std::min(v + w.delta, int(VALUE_INFINITE));
+  } else {
+    w.alpha = std::max(v - w.delta, -int(VALUE_INFINITE));
+    w.beta = mid;
+  }
+  if (std::abs(v) < 10000) {
+    w.delta += w.delta / 4 + 5;
+  } else {
+    // Near a mate or a won ending the bounds are no guide: search the full window.
+    w.alpha = -VALUE_MATE;
+    w.beta = VALUE_MATE;
+  }
+  return w;
+}
+
 // Iterative deepening with aspiration windows around the last score, one or more lines.
 void Search::iterate(Value center) {
   int g = center;
@@ -171,29 +190,18 @@ void Search::iterate(Value center) {
                          [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
         if (j == 0) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
         if (stop) break;
-        int mid = (alpha + beta) / 2;
         if (alpha < v && v < beta) {
           bestMove = moveOf(rootMoves[j]);
           bestScore = scoreOfEntry(rootMoves[j]);
           g = scoreOf(rootMoves[j]);
           break;
         }
-        if (v >= beta) {
-          printInfoLine(j, 2);
-          alpha = mid;
-          beta = std::min(v + delta, int(VALUE_INFINITE));
-        } else {
-          printInfoLine(j, 1);
-          alpha = std::max(v - delta, -int(VALUE_INFINITE));
-          beta = mid;
-          if (!pondering) timeManager.failLow = timeManager.lastDepth + 1;
-        }
-        if (std::abs(v) < 10000) {
-          delta += delta / 4 + 5;
-        } else {
-          alpha = -VALUE_MATE;
-          beta = VALUE_MATE;
-        }
+        printInfoLine(j, v >= beta ? 2 : 1);
+        if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
+        AspirationWindow w = widenWindow({alpha, beta, delta}, v);
+        alpha = w.alpha;
+        beta = w.beta;
+        delta = w.delta;
       }
       int64_t now = currentTime();
       elapsed = std::max<int64_t>(1, now - timeManager.start);

@@ -90,6 +90,13 @@ struct Search {
   Move firstLinePV[PV_LENGTH] = {};
 };
 
+// An aspiration window around the last iteration's score. After a result v outside
+// it, the window moves halfway towards v, reaches delta beyond it, and delta grows.
+struct AspirationWindow {
+  int alpha, beta, delta;
+};
+AspirationWindow widenWindow(AspirationWindow w, int v);
+
 // Mate number of a score for the information lines: moves to mate, negative when mated.
 constexpr int mateNumber(int s) { return s > 0 ? (32001 - s) / 2 : (-32000 - s) / 2; }
 

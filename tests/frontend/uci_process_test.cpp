@@ -237,6 +237,39 @@ TEST(UciProcess, SearchMovesRestrictTheRoot) {
   EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
 }
 
+TEST(UciProcess, TinyClocksAreAnsweredInTime) {
+  UciEngine e;
+  struct Case {
+    const char* go;
+    int budgetMs;
+  };
+  const Case cases[] = {{"go wtime 100 btime 100", 100}, {"go wtime 1000 btime 1000 winc 10 binc 10", 1000},
+                        {"go wtime 30 btime 30 movestogo 1", 30}, {"go movetime 50", 50}};
+  for (const auto& c : cases) {
+    e.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    auto sent = std::chrono::steady_clock::now();
+    e.send(c.go);
+    auto lines = e.until("bestmove", 5s);
+    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    ASSERT_FALSE(lines.empty()) << c.go;
+    EXPECT_LT(used.count(), c.budgetMs) << c.go;
+  }
+}
+
+TEST(UciProcess, ClearHashEmptiesTheTable) {
+  UciEngine e;
+  e.send("position startpos");
+  e.send("go depth 8");
+  auto lines = e.until("bestmove");
+  ASSERT_GE(lines.size(), 2u);
+  e.send("setoption name Clear Hash");
+  e.send("go depth 1");
+  lines = e.until("bestmove");
+  bool empty = false;
+  for (const auto& l : lines) empty |= l.find("info depth 1 ") == 0 && l.find(" hashfull 0 ") != std::string::npos;
+  EXPECT_TRUE(empty);
+}
+
 TEST(UciProcess, NodeLimitedSearch) {
   UciEngine e;
   e.send("position startpos");

@@ -53,6 +53,28 @@ std::string lastInfo(const std::string& output) {
   return last;
 }
 
+// Independent check by exhaustive search: can the side to move force mate within n moves?
+bool forcesMate(const Position& pos, int n) {
+  Position node(&pos);
+  node.copyAttackData(pos);
+  node.generateLegal();
+  for (int i = 0; i < node.moveCount - 1; ++i) {
+    Position child(&node);
+    child.makeMove(moveOf(node.moves[i]));
+    if (child.gameResult() == 3) return true;
+    if (n == 1 || child.gameResult() == 2) continue;
+    child.generateLegal();
+    bool allReplies = child.moveCount > 1;
+    for (int j = 0; allReplies && j < child.moveCount - 1; ++j) {
+      Position reply(&child);
+      reply.makeMove(moveOf(child.moves[j]));
+      allReplies = reply.gameResult() != 2 && forcesMate(reply, n - 1);
+    }
+    if (allReplies) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(Search, FindsMatesAndReportsMateNumbers) {
@@ -64,6 +86,8 @@ TEST(Search, FindsMatesAndReportsMateNumbers) {
   const Case cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1},
       {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", nullptr, 2},
+      {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", nullptr, 3},
+      {"8/6k1/8/8/8/8/R7/1R4K1 w - - 0 1", nullptr, 3},
       {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 2},
       // The side to move is mated next move whatever it does.
       {"6k1/5ppp/8/8/7P/r7/1r6/7K w - - 0 1", nullptr, -1},
@@ -71,6 +95,14 @@ TEST(Search, FindsMatesAndReportsMateNumbers) {
   for (const auto& c : cases) {
     Result r = searchDepth(c.fen, 8);
     if (c.move) EXPECT_EQ(moveToText(r.move), c.move) << c.fen;
+    if (c.mate > 0) {
+      Position pos(c.fen);
+      EXPECT_TRUE(forcesMate(pos, c.mate)) << c.fen;
+      if (c.mate > 1) EXPECT_FALSE(forcesMate(pos, c.mate - 1)) << c.fen;
+      Position after(&pos);
+      after.makeMove(r.move);
+      EXPECT_TRUE(after.gameResult() == 3 || c.mate > 1) << c.fen;
+    }
     std::string info = lastInfo(r.output);
     EXPECT_NE(info.find(" score mate " + std::to_string(c.mate) + " "), std::string::npos) << c.fen << "\n" << info;
   }
@@ -144,6 +176,20 @@ TEST(Search, InfoLinesAndScores) {
   EXPECT_EQ(mateNumber(31997), 2);
   EXPECT_EQ(mateNumber(-31996), -2);
   EXPECT_EQ(mateNumber(-31998), -1);
+}
+
+TEST(Search, AspirationWindowWidens) {
+  // 35 +- 20, result 80: the next window is (35, 100) with delta 30.
+  AspirationWindow w = widenWindow({15, 55, 20}, 80);
+  EXPECT_EQ(w.alpha, 35);
+  EXPECT_EQ(w.beta, 100);
+  EXPECT_EQ(w.delta, 30);
+  w = widenWindow({15, 55, 20}, -10);
+  EXPECT_EQ(w.alpha, -30);
+  EXPECT_EQ(w.beta, 35);
+  w = widenWindow({15, 55, 20}, 31000);
+  EXPECT_EQ(w.alpha, -VALUE_MATE);
+  EXPECT_EQ(w.beta, VALUE_MATE);
 }
 
 TEST(Search, ReductionTable) {
