@@ -27,6 +27,18 @@ void freeChain(Position* p) {
   if (p) deleteChain(p);
 }
 
+const char* fenErrorText(FenError why) {
+  switch (why) {
+    case FenError::KINGS: return "not one king of each colour";
+    case FenError::PAWN_ON_BACK_RANK: return "a pawn on the first or last rank";
+    case FenError::TOO_MANY_MEN: return "too many men";
+    case FenError::IMPOSSIBLE_MATERIAL: return "more promoted pieces than missing pawns";
+    case FenError::SIDE_TO_MOVE: return "no side to move";
+    case FenError::OPPONENT_IN_CHECK: return "the side not to move is in check";
+    default: return "not eight ranks of eight squares";
+  }
+}
+
 // The legal move of `pos` that the text names, or MOVE_NONE.
 Move legalMoveFromText(const std::string& text, const Position& pos) {
   Move m = textToMove(text, pos);
@@ -67,7 +79,7 @@ bool UCIInterface::dispatch(const std::string& line) {
   if (command == "uci") handshake();
   else if (command == "isready") {
     ponderEnabled = settings::getBool("Ponder");
-    moveOverhead = settings::getInt("MoveOverhead");
+    copyOverhead();
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
   } else if (command == "setoption") setOption(tokens);
@@ -162,7 +174,7 @@ void UCIInterface::setOption(const Tokens& tokens) {
   } else if (name == "Print" && tokens[3] == "Options") {
     settings::listInfo();
   } else if (name == "MoveOverhead") {
-    moveOverhead = settings::getInt("MoveOverhead");
+    copyOverhead();
   } else if (name == "SyzygyProbeDepth") {
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
   }
@@ -195,10 +207,10 @@ void UCIInterface::setPosition(const Tokens& tokens) {
     std::string fen;
     for (; next < tokens.size() && tokens[next] != "moves"; ++next) fen += (fen.empty() ? "" : " ") + tokens[next];
     head = position ? new Position(*position) : new Position();
-    FenError why = FenError::NONE;
+    FenError why = FenError::PLACEMENT;
     if (fen.empty() || !head->setFromFEN(fen, &why)) {
       delete head;
-      printInfo("Invalid FEN, position unchanged: " + fen);
+      printInfo("FEN refused (" + std::string(fenErrorText(why)) + "), position unchanged: " + fen);
       return;
     }
   } else {
@@ -227,6 +239,9 @@ void UCIInterface::setPosition(const Tokens& tokens) {
   retiredChains.push_back(position);
   position = head;
 }
+
+// A negative overhead would plan past the end of the clock.
+void UCIInterface::copyOverhead() { moveOverhead = std::clamp(settings::getInt("MoveOverhead"), 0, 60000); }
 
 Position& UCIInterface::currentPosition() {
   if (!position) position = new Position();

@@ -36,6 +36,7 @@ class UCIInterface {
   void engineThreadMain();
   void stopEngineThread();
   Position& currentPosition();
+  void copyOverhead();
   void releaseChains();
 
   // Debug commands for a person or a tuning script.

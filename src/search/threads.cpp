@@ -2,6 +2,7 @@
 // ordering tables; they share only the transposition table, the stop flag and the
 // counter moves with the main thread, and never print, count nodes or read the clock.
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 #include "search/node.h"
@@ -66,7 +67,9 @@ Value helperRootSearch(Search& s, const Position& root, int alpha, int d, std::v
 
 void helperMain(Search* s, std::vector<ValuedMove> rootMoves) {
   Move pv[PV_LENGTH] = {};
-  auto hb = std::make_unique<HistoryBlock>();
+  // Without memory for its tables the helper simply does not take part.
+  std::unique_ptr<HistoryBlock> hb(new (std::nothrow) HistoryBlock());
+  if (!hb) return;
   const Position& root = s->rootPosition.get();
   for (int d = 1; d < 128 && !s->stop.load(std::memory_order_relaxed); ++d)
     helperRootSearch(*s, root, -VALUE_MATE, d, rootMoves, pv, *hb);

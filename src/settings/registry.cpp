@@ -1,4 +1,5 @@
 // The engine's options and the ones whose setting acts on another module.
+#include <algorithm>
 #include <thread>
 
 #include "board/castling.h"
@@ -11,6 +12,9 @@
 namespace settings {
 
 namespace {
+
+constexpr int32_t MAX_THREADS = 256;
+constexpr int32_t MAX_CONTEMPT = 5000;
 
 // Resizes the transposition table to the new size.
 class OptionHash : public OptionSpin {
@@ -28,7 +32,9 @@ class OptionThread : public OptionSpin {
   using OptionSpin::OptionSpin;
   void set(std::string text) override {
     OptionSpin::set(std::move(text));
-    if (value >= 1) helperCount = value - 1;
+    // The value is kept as given; the threads actually started stay within what a
+    // machine can run, so an absurd value cannot exhaust memory.
+    if (value >= 1) helperCount = std::min(value, MAX_THREADS) - 1;
   }
 };
 
@@ -37,7 +43,8 @@ class OptionContempt : public OptionSpin {
   using OptionSpin::OptionSpin;
   void set(std::string text) override {
     OptionSpin::set(std::move(text));
-    contempt = int16_t(value);
+    // Beyond this a draw would look like a won or lost ending, or a mate.
+    contempt = int16_t(std::clamp(value, -MAX_CONTEMPT, MAX_CONTEMPT));
   }
 };
 
