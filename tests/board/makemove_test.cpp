@@ -105,7 +105,9 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
       Position list(&p);
       list.generateLegal();
       std::set<Move> legal = movesOf(list);
-      if (ply % 7 == 0) ASSERT_EQ(legal, legalByBruteForce(p)) << where;
+      if (ply % 7 == 0) {
+        ASSERT_EQ(legal, legalByBruteForce(p)) << where;
+      }
       if (ply % 3 == 0) checkStagedGenerators(p, where);
       for (Move m : legal) {
         Position child(&p);

@@ -308,7 +308,9 @@ TEST(Fen, SuitePositionsWriteBackAsRead) {
       EXPECT_EQ(out[0], in[0]) << record.id;
       EXPECT_EQ(out[1], in[1]) << record.id;
       EXPECT_EQ(out[3], position.epSquare == SQ_NONE ? "-" : in[3]) << record.id;
-      if (position.epSquare != SQ_NONE) EXPECT_EQ(out[3], in[3]) << record.id;
+      if (position.epSquare != SQ_NONE) {
+        EXPECT_EQ(out[3], in[3]) << record.id;
+      }
       EXPECT_EQ(out[4] + out[5], "01") << record.id;
       if (!chess960 && in[2].find_first_not_of("KQkq-") == std::string::npos) {
         EXPECT_EQ(out[2], in[2]) << record.id;

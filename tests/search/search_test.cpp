@@ -94,11 +94,15 @@ TEST(Search, FindsMatesAndReportsMateNumbers) {
   };
   for (const auto& c : cases) {
     Result r = searchDepth(c.fen, 8);
-    if (c.move) EXPECT_EQ(moveToText(r.move), c.move) << c.fen;
+    if (c.move) {
+      EXPECT_EQ(moveToText(r.move), c.move) << c.fen;
+    }
     if (c.mate > 0) {
       Position pos(c.fen);
       EXPECT_TRUE(forcesMate(pos, c.mate)) << c.fen;
-      if (c.mate > 1) EXPECT_FALSE(forcesMate(pos, c.mate - 1)) << c.fen;
+      if (c.mate > 1) {
+        EXPECT_FALSE(forcesMate(pos, c.mate - 1)) << c.fen;
+      }
       Position after(&pos);
       after.makeMove(r.move);
       EXPECT_TRUE(after.gameResult() == 3 || c.mate > 1) << c.fen;
