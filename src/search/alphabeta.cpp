@@ -116,15 +116,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   }
   if (s.stop.load(std::memory_order_relaxed)) return 0;
 
-  // 3. Draws by rule and checkmate end the line.
-  int state = pos.gameResult();
-  if (state == 2) return drawValue(us);
-  if (state == 3) return Value(ply - VALUE_MATE);
-
-  // 4. Mate-distance pruning: no line from here can beat a mate already found nearer the root.
-  alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));
-  beta = std::min<Value>(beta, Value(VALUE_MATE - 1 - ply));
-  if (alpha >= beta) return alpha;
+  // 3-4. Draws by rule, checkmate, and mate-distance pruning.
+  if (Value v; endsHere(pos, alpha, beta, v)) return v;
 
   // 5-6. Leaves go to the quiescence search.
   if (depth <= 0) return qsearch<V>(s, alpha, beta, pos, 0, hb);

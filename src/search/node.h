@@ -2,7 +2,10 @@
 // search, each in three variants that differ only in bookkeeping.
 #pragma once
 
+#include <algorithm>
+
 #include "board/position.h"
+#include "eval/draw.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "search/transposition_table.h"
@@ -23,6 +26,19 @@ inline void checkLimits(Search& s) {
         s.stop.exchange(true);
     }
   }
+}
+
+// Draws by rule and checkmate end the line; and no line from here can beat a mate
+// already found nearer the root (mate-distance pruning narrows the window). True when
+// the node ends here, with its value in `result`.
+inline bool endsHere(Position& pos, Value& alpha, Value& beta, Value& result) {
+  const int ply = pos.pliesFromRoot;
+  int state = pos.gameResult();
+  if (state == 2) return result = drawValue(pos.sideToMove), true;
+  if (state == 3) return result = Value(ply - VALUE_MATE), true;
+  alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));
+  beta = std::min<Value>(beta, Value(VALUE_MATE - 1 - ply));
+  return result = alpha, alpha >= beta;
 }
 
 // The table functions of a variant: counting ones for a lone main thread, lockless otherwise.

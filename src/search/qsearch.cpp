@@ -41,12 +41,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   if (s.stop.load(std::memory_order_relaxed)) return 0;
 
   // 4-5. Game state and mate distance.
-  int state = pos.gameResult();
-  if (state == 2) return drawValue(us);
-  if (state == 3) return Value(ply - VALUE_MATE);
-  alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));
-  beta = std::min<Value>(beta, Value(VALUE_MATE - 1 - ply));
-  if (alpha >= beta) return alpha;
+  if (Value v; endsHere(pos, alpha, beta, v)) return v;
 
   // 6. The table, near the leaf only.
   const bool useTable = qd >= TABLE_DEPTH_LIMIT;
