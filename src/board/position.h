@@ -242,7 +242,9 @@ inline void Position::clearPerNodeFields() {
   generateUnderpromotions = 0;
 }
 
-inline void Position::addPiece(Piece piece, Square square) {
+// Forced inline: makeMove calls these on its hottest path and the compiler, seeing a
+// large caller, would otherwise keep them out of line.
+[[gnu::always_inline]] inline void Position::addPiece(Piece piece, Square square) {
   board[square] = piece;
   byType[typeOf(piece)] |= squareBB[square];
   byColor[colorOf(piece)] |= squareBB[square];
@@ -250,7 +252,7 @@ inline void Position::addPiece(Piece piece, Square square) {
   hashKey ^= zobrist::pieceKeys[piece][square];
 }
 
-inline void Position::removePiece(Piece piece, Square square) {
+[[gnu::always_inline]] inline void Position::removePiece(Piece piece, Square square) {
   board[square] = BLANK;
   byType[typeOf(piece)] ^= squareBB[square];
   byColor[colorOf(piece)] ^= squareBB[square];

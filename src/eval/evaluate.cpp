@@ -109,21 +109,24 @@ Eval mobilityOf(const Position& pos, Color c) {
 int kingAttack(const Position& pos, Color attacker) {
   const Color them = opponent(attacker);
   const Bitboard zone = kingZone(pos, them);
+  // One pass over the knights, bishops, rooks and queens, without branches in the body:
+  // the weight comes from the piece's type, and a piece counts when it hits the zone.
+  const Bitboard hitters = pos.byColor[attacker] & ~pos.byType[PAWN] & ~pos.byType[KING];
   int units = 0, attackers = 0;
-  for (PieceType t : {KNIGHT, BISHOP, ROOK, QUEEN})
-    for (Bitboard b = pieces(pos, attacker, t); b;) {
-      int n = popcount(pos.attacksFrom[popLsb(b)] & zone);
-      if (n > 0) {
-        units += ATTACK_WEIGHT[t] * n;
-        ++attackers;
-      }
-    }
+  for (Bitboard b = hitters; b;) {
+    const Square s = popLsb(b);
+    const int n = popcount(pos.attacksFrom[s] & zone);
+    units += ATTACK_WEIGHT[typeOf(pos.board[s])] * n;
+    attackers += n > 0;
+  }
+  // With fewer than two attacking pieces the units do not matter.
+  if (attackers < 2) return 0;
   // Squares next to the king that the queen hits while another piece covers them.
   const Bitboard support = attacksBy(pos, attacker, KING) | attacksBy(pos, attacker, PAWN) |
                            attacksBy(pos, attacker, KNIGHT) | attacksBy(pos, attacker, BISHOP) |
                            attacksBy(pos, attacker, ROOK);
   units += QUEEN_CONTACT_WEIGHT * popcount(attacksBy(pos, attacker, QUEEN) & support & ringOf(pos, them));
-  return attackers >= 2 ? KingSafetyTable[std::min(units, 99)] : 0;
+  return KingSafetyTable[std::min(units, 99)];
 }
 
 // Pawn shield in front of a king castled on either wing, and enemy pawns storming it.

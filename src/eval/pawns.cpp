@@ -8,6 +8,8 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 
+constinit thread_local PawnEntry* pawnCacheSlots = nullptr;
+
 namespace {
 
 // Pawn score parameters by relative rank (0 = the pawn's own first rank).
@@ -112,28 +114,27 @@ Eval evaluateSide(Bitboard own, Bitboard enemy, Bitboard& passed) {
   return score;
 }
 
-// Each thread's cache, allocated on its first probe and freed when the thread ends.
-thread_local PawnEntry* threadSlots = nullptr;
+// Each thread's cache (pawnCacheSlots), allocated on its first probe and freed when the thread ends.
 thread_local uint32_t threadGeneration = 0;
 std::atomic<uint32_t> clearGeneration{0};
 
 struct SlotsOwner {
   ~SlotsOwner() {
-    delete[] threadSlots;
-    threadSlots = nullptr;
+    delete[] pawnCacheSlots;
+    pawnCacheSlots = nullptr;
   }
 };
 
 PawnEntry* prepareSlots() {
   const uint32_t generation = clearGeneration.load(std::memory_order_relaxed);
-  if (!threadSlots) {
+  if (!pawnCacheSlots) {
     thread_local SlotsOwner owner;
-    threadSlots = new PawnEntry[PAWN_CACHE_SLOTS]();
+    pawnCacheSlots = new PawnEntry[PAWN_CACHE_SLOTS]();
   } else if (threadGeneration != generation) {
-    std::memset(static_cast<void*>(threadSlots), 0, sizeof(PawnEntry) * PAWN_CACHE_SLOTS);
+    std::memset(static_cast<void*>(pawnCacheSlots), 0, sizeof(PawnEntry) * PAWN_CACHE_SLOTS);
   }
   threadGeneration = generation;
-  return threadSlots;
+  return pawnCacheSlots;
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ void computePawnStructure(Bitboard whitePawns, Bitboard blackPawns, PawnEntry& e
 }
 
 PawnEntry* probePawns(const Position& pos) {
-  PawnEntry* slots = threadSlots;
+  PawnEntry* slots = pawnCacheSlots;
   if (!slots || threadGeneration != clearGeneration.load(std::memory_order_relaxed)) slots = prepareSlots();
   PawnEntry& entry = slots[pos.pawnKey & (PAWN_CACHE_SLOTS - 1)];
   if (entry.filled && entry.key == pos.pawnKey) return &entry;
@@ -161,15 +162,7 @@ PawnEntry* probePawns(const Position& pos) {
   return &entry;
 }
 
-PawnEntry* pawnEntryOf(const Position& pos) {
-  PawnEntry* entry = pos.pawnEntry;
-  const uintptr_t offset = uintptr_t(entry) - uintptr_t(threadSlots);
-  if (threadSlots && offset < sizeof(PawnEntry) * PAWN_CACHE_SLOTS && entry->filled && entry->key == pos.pawnKey)
-    return entry;
-  return probePawns(pos);
-}
-
 void clearPawnCache() {
   clearGeneration.fetch_add(1, std::memory_order_relaxed);
-  if (threadSlots) prepareSlots();
+  if (pawnCacheSlots) prepareSlots();
 }

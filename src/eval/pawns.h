@@ -10,9 +10,10 @@
 // always describes the pawns of the position that reads it.
 #pragma once
 
-#include "board/types.h"
+#include <cstdint>
 
-struct Position;
+#include "board/position.h"
+#include "board/types.h"
 
 // 32 bytes and aligned to them, so an entry never straddles cache lines.
 struct alignas(32) PawnEntry {
@@ -30,9 +31,20 @@ constexpr int PAWN_CACHE_SLOTS = 16384;
 // stored on a miss. A new structure always replaces the slot's old one.
 PawnEntry* probePawns(const Position& pos);
 
+// The calling thread's slots, null before its first probe (owned by pawns.cpp).
+// Constant-initialised, so reading it from other files needs no TLS wrapper call.
+extern constinit thread_local PawnEntry* pawnCacheSlots;
+
 // The position's own entry when it is still valid for the calling thread, else a
-// fresh probe. Making a move and the evaluation go through this.
-PawnEntry* pawnEntryOf(const Position& pos);
+// fresh probe. Making a move and the evaluation go through this, several times per
+// node, so the check that usually succeeds is inline.
+inline PawnEntry* pawnEntryOf(const Position& pos) {
+  PawnEntry* entry = pos.pawnEntry;
+  const uintptr_t offset = uintptr_t(entry) - uintptr_t(pawnCacheSlots);
+  if (pawnCacheSlots && offset < sizeof(PawnEntry) * PAWN_CACHE_SLOTS && entry->filled && entry->key == pos.pawnKey)
+    return entry;
+  return probePawns(pos);
+}
 
 // Empties the calling thread's cache now and every other thread's at its next probe.
 void clearPawnCache();
