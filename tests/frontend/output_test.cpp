@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/capture_cout.h"
+
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -7,18 +9,6 @@
 #include "frontend/output.h"
 
 namespace {
-
-// Captures std::cout for the lifetime of the object.
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::string text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-  std::streambuf* old_;
-};
 
 class ModeGuard {
  public:

@@ -90,7 +90,7 @@ TEST(UciProcess, OptionsEdgeCases) {
   e.send("setoption name Nodestime value 7");
   e.send("setoption name MultiPV");               // spin without a value: ignored
   e.send("setoption name Hash value lots");       // not a number: ignored
-  e.send("setoption name Threads value 100000");  // out of range but accepted as the spec says nothing clamps
+  e.send("setoption name Threads value 100000");  // out of range: kept as given, the threads started are capped
   e.send("setoption name Threads value 1");
   e.send("setoption name Print Options");
   auto lines = e.until("info string UCI_Opponent");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/capture_cout.h"
+
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -12,18 +14,6 @@
 #include "search/transposition_table.h"
 
 namespace {
-
-// Silences (and keeps) standard output while a search prints.
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::string text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-  std::streambuf* old_;
-};
 
 struct Result {
   Move move;

@@ -1,6 +1,8 @@
 #include "search/transposition_table.h"
 
 #include <gtest/gtest.h>
+
+#include "support/capture_cout.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -48,17 +50,6 @@ TTEntry* put(TranspositionTable& tt, uint64_t key, Value value, int bound, int d
   tt.store(slot, key, value, bound, depth, move, eval);
   return slot;
 }
-
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::string text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-  std::streambuf* old_;
-};
 
 }  // namespace
 

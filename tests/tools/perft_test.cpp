@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture_cout.h"
+
 #include <iostream>
 #include <sstream>
 
@@ -34,21 +36,6 @@ void expectSuite(const std::string& file, int step, int maxDepth) {
   chess960 = false;
 }
 
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(stream_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(stream_.str());
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-  }
-
- private:
-  std::ostringstream stream_;
-  std::streambuf* old_;
-};
 
 }  // namespace
 
