@@ -58,6 +58,13 @@ template <Variant V>
 Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move* pv, HistoryBlock& hb, bool cutNode,
              bool pruningAllowed, Move excludedMove = MOVE_NONE);
 
+// The root of one iteration: searches moves[first..count) with a principal-variation
+// scout, keeps the best at index `first` and its line in pv, scores every entry and
+// stores the result. The main thread reports each move; helpers search silently.
+template <Variant V>
+Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int depth, ValuedMove* moves, int count,
+                 int first, Move* pv, HistoryBlock& hb);
+
 template <Variant V>
 Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qdepth, HistoryBlock& hb);
 

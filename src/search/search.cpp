@@ -18,7 +18,6 @@ int syzygyProbeDepth = 8;
 namespace {
 
 Value scoreOfEntry(ValuedMove vm) { return Value(scoreOf(vm)); }
-ValuedMove withScore(ValuedMove vm, Value v) { return makeValuedMove(moveOf(vm), v); }
 
 }  // namespace
 
@@ -184,8 +183,11 @@ void Search::iterate(Value center) {
         beta = std::min(g + delta, int(VALUE_INFINITE));
       }
       for (;;) {
-        Value v = sharedTable() ? rootSearch<true>(Value(alpha), Value(beta), d, j)
-                                : rootSearch<false>(Value(alpha), Value(beta), d, j);
+        const Position& root = rootPosition.get();
+        Value v = sharedTable() ? searchRoot<Variant::SHARED_MAIN>(*this, root, Value(alpha), Value(beta), d, rootMoves,
+                                                                   rootMoveCount, j, rootPV, *historyBlock)
+                                : searchRoot<Variant::SINGLE>(*this, root, Value(alpha), Value(beta), d, rootMoves,
+                                                              rootMoveCount, j, rootPV, *historyBlock);
         std::stable_sort(rootMoves + j + 1, rootMoves + rootMoveCount,
                          [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
         if (j == 0) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
@@ -215,72 +217,20 @@ void Search::iterate(Value center) {
   }
 }
 
-template <bool Shared>
-Value Search::rootSearch(Value alpha, Value beta, int d, int first) {
-  constexpr Variant V = Shared ? Variant::SHARED_MAIN : Variant::SINGLE;
-  const Position& root = rootPosition.get();
-  rootPV[0] = MOVE_NONE;
-  int bestValue = -VALUE_MATE;
-  const bool reductionsAllowed = d >= 3 && !root.inCheck();
-  TTEntry tte{};
-  TTEntry* slot = nullptr;
-  probeTable<V>(root.hashKey, tte, slot);
-  int bound = BOUND_UPPER;
-  Move childPv[PV_LENGTH] = {};
-
-  for (int j = first; j < rootMoveCount; ++j) {
-    const Move m = moveOf(rootMoves[j]);
-    if (uciOutput && printCurrMove && d > 5 && currentTime() - timeManager.start > 3000) {
-      std::cout << OutputSync::Lock << "info depth " << d << " currmove " << moveToText(m) << " currmovenumber "
-                << j + 1 << std::endl
-                << OutputSync::Unlock;
-    } else if (postOutput && timeManager.mode == TIME_INFINITE) {
-      std::ostringstream status;
-      status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << nodes << ' ' << d << ' '
-             << rootMoveCount - j << ' ' << rootMoveCount << ' ' << moveToXBoardText(m);
-      std::lock_guard<std::mutex> guard(statusLock);
-      statusLine = status.str();
-    }
-
-    Position child(&root);
-    child.makeMove(m);
-    childPv[0] = MOVE_NONE;
-    int v;
-    if (j == first) {
-      v = -search<V>(*this, Value(-beta), Value(-alpha), child, d - 1, childPv, *historyBlock, false, true);
-    } else {
-      bool reduce = reductionsAllowed && j >= first + 5 && moveType(m) == NORMAL &&
-                    root.board[moveTo(m)] == BLANK && !child.inCheck();
-      v = -search<V>(*this, Value(-alpha - 1), Value(-alpha), child, d - 1 - reduce, childPv, *historyBlock, true,
-                     true);
-      if (!reduce || v > alpha) {
-        if (reduce && v < beta)
-          v = -search<V>(*this, Value(-alpha - 1), Value(-alpha), child, d - 1, childPv, *historyBlock, true, true);
-        if (alpha < v && v < beta)
-          v = -search<V>(*this, Value(-beta), Value(-alpha), child, d - 1, childPv, *historyBlock, false, true);
-      }
-    }
-    if (stop) return Value(bestValue);  // the move's result is discarded, and nothing is stored
-
-    rootMoves[j] = withScore(rootMoves[j], Value(v));
-    if (v > bestValue) {
-      bestValue = v;
-      rootPV[0] = m;
-      for (int i = 0; i < PV_LENGTH - 1; ++i) rootPV[i + 1] = childPv[i];
-      if (j > first) std::rotate(rootMoves + first, rootMoves + j, rootMoves + j + 1);
-      if (v >= beta) {
-        storeTable<V>(slot, root.hashKey, valueToTT(Value(v), 0), BOUND_LOWER, d, m, VALUE_NOTYETDETERMINED);
-        return Value(v);
-      }
-      if (v > alpha) {
-        alpha = Value(v);
-        bound = BOUND_EXACT;
-      }
-    }
+// What a GUI sees of the root iteration: the move being searched (UCI, after three
+// seconds from depth 6) or the analysis status line (XBoard).
+void Search::reportRootMove(int d, int index, Move m) {
+  if (uciOutput && printCurrMove && d > 5 && currentTime() - timeManager.start > 3000) {
+    std::cout << OutputSync::Lock << "info depth " << d << " currmove " << moveToText(m) << " currmovenumber "
+              << index + 1 << std::endl
+              << OutputSync::Unlock;
+  } else if (postOutput && timeManager.mode == TIME_INFINITE) {
+    std::ostringstream status;
+    status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << nodes << ' ' << d << ' '
+           << rootMoveCount - index << ' ' << rootMoveCount << ' ' << moveToXBoardText(m);
+    std::lock_guard<std::mutex> guard(statusLock);
+    statusLine = status.str();
   }
-  storeTable<V>(slot, root.hashKey, valueToTT(Value(bestValue), 0), bound, d, rootPV[0],
-                VALUE_NOTYETDETERMINED);
-  return Value(bestValue);
 }
 
 void Search::printInfoLine(int line, int boundCode) {

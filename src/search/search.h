@@ -45,6 +45,7 @@ struct Search {
   void printInfoLine(int line, int boundCode);
   void printDiagnostic(const std::string& text) const;
   std::string pvText(const Position& position, int depth);
+  void reportRootMove(int depth, int index, Move move);
 
   bool uciOutput = false;
   bool postOutput = false;
@@ -80,8 +81,6 @@ struct Search {
   bool useTablebases = true;
 
  private:
-  template <bool Shared>
-  Value rootSearch(Value alpha, Value beta, int depth, int first);
   void iterate(Value center);
   void waitWhilePondering();
   void startHelpers();
