@@ -238,6 +238,9 @@ TEST(UciProcess, SearchMovesRestrictTheRoot) {
 }
 
 TEST(UciProcess, TinyClocksAreAnsweredInTime) {
+#ifdef QUILLFEN_SANITIZED
+  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#endif
   UciEngine e;
   struct Case {
     const char* go;
