@@ -1,6 +1,7 @@
 #include "board/castling.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -45,4 +46,19 @@ void configureCastling() {
     castlingRightsKept[king] &= uint8_t(~(3 << (i & 2)));
     castlingRightsKept[rook] &= uint8_t(~castlingBit(i));
   }
+}
+
+CastlingSetup currentCastlingSetup() {
+  CastlingSetup setup{};
+  std::copy(std::begin(castleRookSquare), std::end(castleRookSquare), setup.rookSquare);
+  std::copy(std::begin(castleKingSquare), std::end(castleKingSquare), setup.kingSquare);
+  setup.chess960 = chess960;
+  return setup;
+}
+
+void restoreCastlingSetup(const CastlingSetup& setup) {
+  std::copy(std::begin(setup.rookSquare), std::end(setup.rookSquare), castleRookSquare);
+  std::copy(std::begin(setup.kingSquare), std::end(setup.kingSquare), castleKingSquare);
+  chess960 = setup.chess960;
+  configureCastling();
 }

@@ -33,6 +33,16 @@ constexpr uint8_t castlingBit(int index) { return uint8_t(1 << index); }
 // reader calls it; anyone else who changes those squares must call it too.
 void configureCastling();
 
+// The configuration as a value, for a caller that reads other FENs in between (the
+// benchmark) and then goes back to its own position.
+struct CastlingSetup {
+  Square rookSquare[4];
+  Square kingSquare[2];
+  bool chess960;
+};
+CastlingSetup currentCastlingSetup();
+void restoreCastlingSetup(const CastlingSetup& setup);
+
 // Which castling a CASTLING move by colour c denotes. Chess960 encoding is king onto
 // own rook (rook to the right means king side); standard encoding is king to g- or
 // c-file. The flag tells the two apart, since in a Chess960 arrangement a standard

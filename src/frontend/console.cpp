@@ -83,29 +83,30 @@ int decimalValue(std::string_view text) {
 std::string_view after(std::string_view line, size_t length) { return line.size() > length ? line.substr(length) : ""; }
 
 // The console's own position. initialize() switches Chess960 off before every
-// command; the position keeps the mode it was read in, so that its castling moves
-// are encoded, made and written the way they were read.
+// command, and the benchmark reads FENs of its own; the position keeps the castling
+// configuration it was read with, so that its castling moves are encoded, made and
+// written the way they were read.
 class ConsolePosition {
  public:
-  ConsolePosition() : chess960Mode_(chess960) {}
+  ConsolePosition() : setup_(currentCastlingSetup()) {}
 
   void prepare() {
     initialize();
-    chess960 = chess960Mode_;
+    restoreCastlingSetup(setup_);
   }
 
-  // A refused FEN keeps the previous position (and its mode), without a message.
+  // A refused FEN keeps the previous position (and its configuration), without a message.
   void set(std::string_view fen) {
     initialize();
-    if (position_.setFromFEN(fen)) chess960Mode_ = chess960;
-    chess960 = chess960Mode_;
+    if (position_.setFromFEN(fen)) setup_ = currentCastlingSetup();
+    restoreCastlingSetup(setup_);
   }
 
   Position& position() { return position_; }
 
  private:
   Position position_;
-  bool chess960Mode_;
+  CastlingSetup setup_;
 };
 
 void printPerft(Position& position, int depth) {
@@ -148,7 +149,7 @@ void runConsole(std::istream& in) {
     } else if (startsWith(line, "help"))
       printHelp();
     else if (startsWith(line, "bench")) {
-      console.prepare();
+      initialize();  // standard positions, in standard mode
       benchDefault(line.size() < 7 ? 11 : decimalValue(after(line, 6)));
     } else if (startsWith(line, "quit"))
       return;

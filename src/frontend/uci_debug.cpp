@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "board/castling.h"
 #include "board/notation.h"
 #include "frontend/output.h"
 #include "frontend/uci.h"
@@ -48,9 +49,13 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
   }
 }
 
+// The benchmark reads its own FENs in standard mode; the game keeps its castling setup.
 void UCIInterface::debugBench(const std::string& line) {
+  const CastlingSetup game = currentCastlingSetup();
+  chess960 = false;
   if (line.size() > 6) benchFile(line.substr(6), BENCH_DEPTH);
   else benchDefault(BENCH_DEPTH);
+  restoreCastlingSetup(game);
 }
 
 void UCIInterface::debugSee(const Tokens& tokens) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/engine_process.h"
 
 using namespace std::chrono_literals;
@@ -129,4 +131,25 @@ TEST(ConsoleProcess, Chess960PositionKeepsItsEncoding) {
   EXPECT_EQ(withPrefix(out, "Fen:")[0], "Fen:             1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w KQkq - 0 1");
   // The start position read afterwards is a standard one again.
   EXPECT_EQ(withPrefix(out, "Total: "), (std::vector<std::string>{"Total: 24", "Total: 20"}));
+}
+
+// The benchmark's positions are standard ones, whatever the console's position was;
+// and the console's Chess960 position keeps its castlings afterwards.
+TEST(ConsoleProcess, BenchmarkAfterAChess960PositionRunsInStandardMode) {
+  const std::string chess960 = "rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w KQkq - 0 1";
+  // Nodes and variation of every row: the columns that do not depend on the clock.
+  auto columns = [](const std::vector<std::string>& out) {
+    std::vector<std::string> found;
+    std::regex row("^\\d+ +\\d+ +(\\d+) +\\d+ +\\S+ +\\S+ +\\S+ +\\S+ +(.*)$");
+    std::smatch m;
+    for (const auto& line : out)
+      if (std::regex_match(line, m, row)) found.push_back(m[1].str() + " " + m[2].str());
+    return found;
+  };
+  auto standard = columns(runConsole({"setvalue Threads 1", "bench 4"}));
+  auto out = runConsole({"setvalue Threads 1", "position " + chess960, "perft 3", "bench 4", "perft 3"});
+  ASSERT_EQ(standard.size(), 130u);
+  EXPECT_EQ(columns(out), standard);
+  EXPECT_EQ(withPrefix(out, "Perft:"),
+            (std::vector<std::string>{"Perft:\t10720\t" + chess960, "Perft:\t10720\t" + chess960}));
 }
