@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
@@ -128,8 +129,7 @@ struct SlotsOwner {
 PawnEntry* prepareSlots() {
   const uint32_t generation = clearGeneration.load(std::memory_order_relaxed);
   if (!pawnCacheSlots) {
-    thread_local SlotsOwner owner;
-    pawnCacheSlots = new PawnEntry[PAWN_CACHE_SLOTS]();
+    if (!reservePawnCache()) throw std::bad_alloc();
   } else if (threadGeneration != generation) {
     std::memset(static_cast<void*>(pawnCacheSlots), 0, sizeof(PawnEntry) * PAWN_CACHE_SLOTS);
   }
@@ -138,6 +138,14 @@ PawnEntry* prepareSlots() {
 }
 
 }  // namespace
+
+bool reservePawnCache() {
+  if (pawnCacheSlots) return true;
+  thread_local SlotsOwner owner;
+  pawnCacheSlots = new (std::nothrow) PawnEntry[PAWN_CACHE_SLOTS]();
+  threadGeneration = clearGeneration.load(std::memory_order_relaxed);
+  return pawnCacheSlots != nullptr;
+}
 
 void computePawnStructure(Bitboard whitePawns, Bitboard blackPawns, PawnEntry& entry) {
   Bitboard whitePassed, blackPassed;

@@ -46,6 +46,10 @@ inline PawnEntry* pawnEntryOf(const Position& pos) {
   return probePawns(pos);
 }
 
+// Gives the calling thread its cache now, if it has none yet; false when there is no
+// memory for it. A probe without a cache allocates it and throws when it cannot.
+bool reservePawnCache();
+
 // Empties the calling thread's cache now and every other thread's at its next probe.
 void clearPawnCache();
 

@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "frontend/output.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
@@ -66,8 +67,14 @@ MoveAndScore Search::think(const Position& position) {
   root.generateLegal();
   rootMoveCount = root.moveCount - 1;
   std::copy(root.moves, root.moves + root.moveCount, rootMoves);
+  // Every answer is built from this request's lines alone: a line left by the previous
+  // search would name a move of another position.
+  std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
+  std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
+  tableShared = false;
+  tbHits = 0;
 
-  // 4-5. Nothing to search.
+  // 4-5. Nothing to search, or a forced move.
   if (rootMoveCount <= 0) {
     bestMove = MOVE_NONE;
     bestScore = 0;
@@ -76,10 +83,18 @@ MoveAndScore Search::think(const Position& position) {
     waitWhilePondering();
     return packMoveAndScore(bestMove, bestScore);
   }
-  if (rootMoveCount == 1) {
+  const bool forced = rootMoveCount == 1;
+  if (forced) {
     bestMove = moveOf(rootMoves[0]);
     bestScore = scoreOfEntry(rootMoves[0]);
+    timeManager.singleLegalMove = true;  // before pondering is read: see TimeManager::ponderHit
     printInfo("Only one valid move!");
+  }
+  if (forced && answersAtOnce()) {
+    // In timed play the forced move goes back at once, with the score of a short search.
+    iterate(0, std::min<int>(timeManager.depthLimit, FORCED_MOVE_DEPTH), false);
+    stop = true;
+    if (rootPV[0]) printInfoLine(0, 0);
   } else {
     // 7. Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
@@ -93,11 +108,9 @@ MoveAndScore Search::think(const Position& position) {
       if (n > 0) rootMoveCount = n;
       searchMoves.clear();
     }
-    tbHits = 0;
     useTablebases = false;
-    std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
 
-    // 11. Depth 0: only the static evaluation.
+    // 11. Depth 0: only the static evaluation, held back like any answer.
     if (timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
@@ -105,12 +118,15 @@ MoveAndScore Search::think(const Position& position) {
       if (isMateScore(bestScore)) line << "info score mate " << mateNumber(bestScore);
       else line << "info score cp " << bestScore;
       std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
+      waitWhilePondering();
       return packMoveAndScore(bestMove, bestScore);
     }
 
-    // 12-14.
+    // 12-14. The main thread takes its pawn cache before the helpers take theirs.
+    reservePawnCache();
     startHelpers();
-    iterate(0);
+    tableShared = !helperThreads.empty();
+    iterate(0, timeManager.depthLimit, true);
     stop = true;
   }
 
@@ -137,6 +153,14 @@ MoveAndScore Search::think(const Position& position) {
   // 18.
   joinHelpers();
   return packMoveAndScore(bestMove, bestScore);
+}
+
+// A forced move in timed play is answered without spending the clock on it. Analysis,
+// pondering (until the ponder hit), and depth- or node-limited requests search it in full.
+bool Search::answersAtOnce() const {
+  const int mode = timeManager.mode;
+  const bool timed = mode >= TIME_SUDDEN_DEATH && mode <= TIME_FIXED;
+  return timed && !pondering.load() && !holdResult.load();
 }
 
 void Search::waitWhilePondering() {
@@ -170,10 +194,10 @@ AspirationWindow widenWindow(AspirationWindow w, int v) {
 }
 
 // Iterative deepening with aspiration windows around the last score, one or more lines.
-void Search::iterate(Value center) {
+// Without `report` it prints no information lines; the caller reports the result.
+void Search::iterate(Value center, int maxDepth, bool report) {
   int g = center;
-  std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
-  for (int d = 1; d <= timeManager.depthLimit; ++d) {
+  for (int d = 1; d <= maxDepth; ++d) {
     iterationDepth = d;
     int delta = 20;
     for (int j = 0; j < multiPV && j < rootMoveCount; ++j) {
@@ -190,7 +214,8 @@ void Search::iterate(Value center) {
                                                               rootMoveCount, j, rootPV, *historyBlock);
         std::stable_sort(rootMoves + j + 1, rootMoves + rootMoveCount,
                          [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
-        if (j == 0) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
+        // A search stopped before its first move leaves no line; the last one stays.
+        if (j == 0 && rootPV[0]) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
         if (stop) break;
         if (alpha < v && v < beta) {
           bestMove = moveOf(rootMoves[j]);
@@ -198,7 +223,7 @@ void Search::iterate(Value center) {
           g = scoreOf(rootMoves[j]);
           break;
         }
-        printInfoLine(j, v >= beta ? 2 : 1);
+        if (report) printInfoLine(j, v >= beta ? 2 : 1);
         if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
         AspirationWindow w = widenWindow({alpha, beta, delta}, v);
         alpha = w.alpha;
@@ -210,7 +235,7 @@ void Search::iterate(Value center) {
       if (stop) printDiagnostic("Iteration cancelled!");
       else if (!timeManager.continueSearch(d, int32_t(packMoveAndScore(bestMove, bestScore)), int64_t(nodes), now))
         stop = true;
-      printInfoLine(j, 0);
+      if (report) printInfoLine(j, 0);
       if (stop) break;
     }
     if (stop) break;

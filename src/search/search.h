@@ -32,6 +32,8 @@ constexpr MoveAndScore packMoveAndScore(Move m, Value v) { return uint32_t(uint1
 // Largest ply of the tree; deeper nodes only evaluate.
 constexpr int MAX_PLY = 127;
 constexpr int PV_LENGTH = 32;
+// Depth of the short search that scores a forced move in timed play.
+constexpr int FORCED_MOVE_DEPTH = 6;
 
 struct Search {
   Search();
@@ -81,11 +83,15 @@ struct Search {
   bool useTablebases = true;
 
  private:
-  void iterate(Value center);
+  void iterate(Value center, int maxDepth, bool report);
+  bool answersAtOnce() const;
   void waitWhilePondering();
   void startHelpers();
   void joinHelpers();
-  bool sharedTable() const { return !helperThreads.empty(); }
+  // The table's key check of this search: lockless whenever helpers searched beside the
+  // main thread. It outlives the helpers, for the variation printed after the search.
+  bool sharedTable() const { return tableShared; }
+  bool tableShared = false;
   Move firstLinePV[PV_LENGTH] = {};
 };
 

@@ -5,13 +5,14 @@
 #include <new>
 #include <system_error>
 
+#include "eval/pawns.h"
 #include "search/node.h"
 
 void helperMain(Search* s, std::vector<ValuedMove> rootMoves) {
   Move pv[PV_LENGTH] = {};
   // Without memory for its tables the helper simply does not take part.
   std::unique_ptr<HistoryBlock> hb(new (std::nothrow) HistoryBlock());
-  if (!hb) return;
+  if (!hb || !reservePawnCache()) return;
   const Position& root = s->rootPosition.get();
   for (int d = 1; d < 128 && !s->stop.load(std::memory_order_relaxed); ++d)
     searchRoot<Variant::HELPER>(*s, root, Value(-VALUE_MATE), VALUE_MATE, d, rootMoves.data(), int(rootMoves.size()), 0,
@@ -23,10 +24,13 @@ void Search::startHelpers() {
   // else writes the list.
   std::vector<ValuedMove> moves(rootMoves, rootMoves + rootMoveCount);
   for (int i = 0; i < helperCount; ++i) {
+    // No thread or no memory for its start: search with the helpers that could be started.
     try {
       helperThreads.emplace_back(helperMain, this, moves);
     } catch (const std::system_error&) {
-      break;  // search with the helpers that could be started
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
     }
   }
 }

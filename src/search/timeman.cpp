@@ -24,6 +24,7 @@ void TimeManager::initialise(int requestedMode, int depth, int64_t nodes, int ow
   depthLimit = std::min(depth, 128);
   hardDeadline = UNLIMITED;
   softDeadline = UNLIMITED;
+  singleLegalMove = false;
 
   switch (requestedMode) {
     case TIME_FIXED:
@@ -120,4 +121,5 @@ void TimeManager::ponderHit(int64_t now) {
     if (start + int64_t(double(lastIterationEnd - start) * iterationFactor()) >= softDeadline) hardDeadline = now;
   }
   if (nodesTime > 0 && hardDeadline != UNLIMITED) nodeLimit = (hardDeadline - start) * nodesTime;
+  if (singleLegalMove && mode >= TIME_SUDDEN_DEATH && mode <= TIME_FIXED) hardDeadline = now;
 }

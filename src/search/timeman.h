@@ -47,6 +47,9 @@ struct TimeManager {
   std::atomic<int64_t> softDeadline{UNLIMITED};
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
   int32_t failLow = 0;
+  // Set by the search when the root has one legal move: nothing is left to think
+  // about once the ponder hit turns the request into timed play.
+  std::atomic<bool> singleLegalMove{false};
   int64_t elapsedAt[128] = {};
   int32_t bestAt[128] = {};  // best move in the low 16 bits, its score in the high 16 bits
   int64_t nodesAt[128] = {};

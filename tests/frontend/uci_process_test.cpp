@@ -46,6 +46,22 @@ std::string bestMoveOf(const std::vector<std::string>& lines) {
   return rest.substr(0, rest.find(' '));
 }
 
+bool hasBestMove(const std::vector<std::string>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove"); });
+}
+
+std::vector<std::string> infoDepthLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const auto& l : lines)
+    if (startsWith(l, "info depth ") && l.find(" score ") != std::string::npos) found.push_back(l);
+  return found;
+}
+
+// Black's only move is h8h7, and Rh5 mates.
+const char* FORCED_MATED_IN_ONE = "position fen 7k/5K2/2p5/2P2R2/8/8/8/8 b - - 2 59";
+// Black's only move is g7g6, in a position with a whole game ahead.
+const char* FORCED_OPENING = "position fen rnbqkbnr/ppppp1pp/8/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2";
+
 }  // namespace
 
 TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
@@ -156,6 +172,84 @@ TEST(UciProcess, NoLegalMoveAnswersTheNullMove) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "bestmove 0000");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "info string No valid move!"), lines.end());
+}
+
+// The forced-move answer once came from the previous search's first line with MultiPV.
+TEST(UciProcess, AForcedMoveIsNeverThePreviousSearchsMove) {
+  UciEngine e;
+  e.send("setoption name MultiPV value 3");
+  for (const char* go : {"go depth 5", "go wtime 1000 btime 1000", "go nodes 3000", "go movetime 50"}) {
+    e.send("position startpos");
+    e.send("go depth 6");
+    EXPECT_FALSE(e.until("bestmove").empty());
+    e.send(FORCED_MATED_IN_ONE);
+    e.send(go);
+    EXPECT_EQ(bestMoveOf(e.until("bestmove")), "h8h7") << go;
+  }
+}
+
+TEST(UciProcess, AForcedMoveInTimedPlayIsAnsweredAtOnceWithAScore) {
+  UciEngine e;
+  for (const char* go : {"go wtime 60000 btime 60000", "go movetime 20000"}) {
+    e.send(FORCED_MATED_IN_ONE);
+    e.send(go);
+    auto lines = e.until("bestmove", 5s);  // far below what either clock would allow
+    ASSERT_FALSE(lines.empty()) << go;
+    EXPECT_EQ(bestMoveOf(lines), "h8h7");
+    auto info = infoDepthLines(lines);
+    ASSERT_EQ(info.size(), 1u) << go;
+    EXPECT_NE(info[0].find(" score mate -1 "), std::string::npos) << info[0];
+    EXPECT_NE(info[0].find(" pv h8h7 f5h5"), std::string::npos) << info[0];
+  }
+}
+
+TEST(UciProcess, AForcedMoveIsSearchedInFullUnderLimitsAnalysisAndPondering) {
+  UciEngine e;
+  e.send(FORCED_MATED_IN_ONE);
+  e.send("go depth 9");
+  auto lines = e.until("bestmove");
+  auto info = infoDepthLines(lines);
+  ASSERT_FALSE(info.empty());
+  EXPECT_TRUE(startsWith(info.back(), "info depth 9 ")) << info.back();
+  EXPECT_NE(info.back().find(" score mate -1 "), std::string::npos) << info.back();
+
+  e.send(FORCED_MATED_IN_ONE);
+  e.send("go nodes 5000");
+  EXPECT_FALSE(infoDepthLines(e.until("bestmove")).empty());
+
+  e.send(FORCED_OPENING);
+  e.send("go infinite");
+  auto early = e.readFor(300ms);
+  EXPECT_FALSE(hasBestMove(early));
+  EXPECT_FALSE(infoDepthLines(early).empty());
+  e.send("stop");
+  EXPECT_EQ(bestMoveOf(e.until("bestmove", 2s)), "g7g6");
+
+  // After the ponder hit the forced move goes back at once, whatever the clock.
+  e.send(FORCED_OPENING);
+  e.send("go ponder wtime 600000 btime 600000");
+  early = e.readFor(300ms);
+  EXPECT_FALSE(hasBestMove(early));
+  EXPECT_FALSE(infoDepthLines(early).empty());
+  e.send("ponderhit");
+  EXPECT_EQ(bestMoveOf(e.until("bestmove", 3s)), "g7g6");
+}
+
+TEST(UciProcess, DepthZeroWaitsForStopOrPonderhit) {
+  UciEngine e;
+  const std::pair<const char*, const char*> cases[] = {
+      {"go infinite depth 0", "stop"}, {"go ponder depth 0", "ponderhit"}, {"go ponder depth 0", "stop"}};
+  for (const auto& [go, release] : cases) {
+    e.send("position startpos");
+    e.send(go);
+    auto early = e.readFor(300ms);
+    EXPECT_FALSE(hasBestMove(early)) << go;
+    EXPECT_NE(std::find(early.begin(), early.end(), "info score cp 0"), early.end()) << go;
+    e.send(release);
+    auto lines = e.until("bestmove", 2s);
+    ASSERT_FALSE(lines.empty()) << go << " / " << release;
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+  }
 }
 
 TEST(UciProcess, IsreadyDuringASearchAndStop) {
@@ -351,4 +445,25 @@ TEST(UciProcess, FourThreadsSearchAndStop) {
   std::this_thread::sleep_for(200ms);
   e.send("stop");
   EXPECT_FALSE(e.until("bestmove", 2s).empty());
+}
+
+// On a machine without the memory for every helper thread the search goes on with the
+// helpers that could be started, and the engine keeps running. Which allocation runs
+// out first depends on the threads' timing, so this catches a fault only now and then.
+TEST(UciProcess, HelpersWithoutMemoryStayOut) {
+#ifdef QUILLFEN_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  EngineProcess engine({}, "", 2048);
+  engine.send("uci");
+  ASSERT_FALSE(engine.readUntil("uciok").empty());
+  engine.send("setoption name Hash value 16");
+  engine.send("setoption name Threads value 128");
+  for (int i = 0; i < 20; ++i) {
+    engine.send("position startpos");
+    engine.send("go nodes 2000");
+    ASSERT_FALSE(engine.readUntil("bestmove").empty()) << "search " << i;
+  }
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
 }

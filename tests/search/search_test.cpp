@@ -110,7 +110,7 @@ TEST(Search, NoLegalMoveOneLegalMoveAndDepthZero) {
   Result forced = searchDepth("7k/8/8/8/8/8/6q1/7K w - - 0 1", 10);
   EXPECT_EQ(moveToText(forced.move), "h1g2");
   EXPECT_NE(forced.output.find("Only one valid move!"), std::string::npos);
-  EXPECT_EQ(forced.nodes, 0u);
+  EXPECT_GT(forced.nodes, 0u);  // under a depth limit it is searched like any position
 
   Result zero = searchDepth(Position::START_FEN, 0);
   EXPECT_EQ(zero.move, MOVE_NONE);

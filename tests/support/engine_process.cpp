@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ int remainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir) {
+EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir, size_t addressSpaceMb) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   signal(SIGPIPE, SIG_IGN);
@@ -32,6 +33,10 @@ EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir)
     dup2(out[1], STDOUT_FILENO);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+    if (addressSpaceMb) {
+      rlimit limit{addressSpaceMb << 20, addressSpaceMb << 20};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     std::string binary = QUILLFEN_BINARY;
     argv.push_back(binary.data());

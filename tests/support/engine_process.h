@@ -5,13 +5,15 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 class EngineProcess {
  public:
-  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "");
+  // A non-zero addressSpaceMb limits the engine's address space, as a small machine would.
+  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "", size_t addressSpaceMb = 0);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

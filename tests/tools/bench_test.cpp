@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -31,6 +32,18 @@ BenchRun runBench(const std::string& commands) {
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
+}
+
+// The table rows: position number, time, nodes, speed, four ratios, then the variation.
+std::vector<std::vector<std::string>> rows(const std::vector<std::string>& out) {
+  std::vector<std::vector<std::string>> found;
+  std::regex row("^\\d+ +\\d+ +\\d+ +\\d+ ");
+  for (const auto& line : out) {
+    if (!std::regex_search(line, row)) continue;
+    std::istringstream words(line);
+    found.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+  }
+  return found;
 }
 
 uint64_t totalNodes(const std::string& err) {
@@ -66,4 +79,12 @@ TEST(Bench, OneThreadGivesTheSameNodesEveryRun) {
   uint64_t first = totalNodes(runBench("bench 5").err);
   EXPECT_GT(first, 0u);
   EXPECT_EQ(totalNodes(runBench("bench 5").err), first);
+}
+
+// Helper threads write the table in its lockless form; the variation printed after
+// they have ended must still read it that way.
+TEST(Bench, VariationsHaveTheFullDepthWithHelperThreads) {
+  auto table = rows(runBench("setvalue Threads 3\nbench 5").out);
+  ASSERT_EQ(table.size(), 130u);
+  for (const auto& row : table) EXPECT_EQ(row.size(), 8u + 5u) << row[0];
 }
