@@ -9,9 +9,9 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "util/output.h"
 
 namespace {
 
