@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
 #include <sstream>
 
 #include "board/board_test_util.h"
