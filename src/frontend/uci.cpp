@@ -307,6 +307,7 @@ void UCIInterface::go(const Tokens& tokens) {
 
   engine->timeManager.initialise(mode, depthLimit, nodeLimit, ownTime, ownIncrement, movesToGo, start, ponder,
                                  settings::getInt("Nodestime"));
+  engine->ownBook = settings::getBool("OwnBook");
   engine->pondering.exchange(ponder);
   engine->holdResult.exchange(infinite);
   searchedPosition = &pos;
