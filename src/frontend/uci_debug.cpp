@@ -5,12 +5,13 @@
 
 #include "board/castling.h"
 #include "board/notation.h"
-#include "frontend/output.h"
 #include "frontend/uci.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
+#include "util/clock.h"
+#include "util/output.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -9,9 +10,9 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
+#include "util/output.h"
 
 int helperCount = 0;
 int syzygyProbeDepth = 8;
@@ -95,7 +96,7 @@ MoveAndScore Search::think(const Position& position) {
     iterate(0, std::min<int>(timeManager.depthLimit, FORCED_MOVE_DEPTH), false);
     stop = true;
     if (rootPV[0]) printInfoLine(0, 0);
-  } else {
+  } else if (forced || !playBookMove()) {
     // 7. Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
       int n = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "book/book.h"
 #include "search/statistics.h"
 #include "search/timeman.h"
 
@@ -63,6 +64,7 @@ struct Search {
   // the front end stops the search, even when the search ends by itself.
   std::atomic<bool> holdResult{false};
   std::string bookFile;  // empty: no book
+  bool ownBook = false;  // the OwnBook option, copied in by the front end before each search
   int32_t rootMoveCount = 0;
   ValuedMove rootMoves[MAX_MOVES] = {};
   PositionBuffer rootPosition;
@@ -72,6 +74,7 @@ struct Search {
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
   mutable std::mutex statusLock;
+  std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
   SearchStatistics statistics;                 // counter moves and cutoff counters, shared by all threads
   std::string statusLine;
@@ -85,6 +88,7 @@ struct Search {
  private:
   void iterate(Value center, int maxDepth, bool report);
   bool answersAtOnce() const;
+  bool playBookMove();
   void waitWhilePondering();
   void startHelpers();
   void joinHelpers();
