@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "board/castling.h"
 #include "board/notation.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
@@ -39,15 +40,22 @@ const char* fenErrorText(FenError why) {
   }
 }
 
-// The legal move of `pos` that the text names, or MOVE_NONE.
+// The legal move of `pos` that the text names, or MOVE_NONE. In Chess960 mode a castling
+// may also be named by the king's destination (e1g1 beside e1h1); either way it is the
+// generator's move that comes back.
 Move legalMoveFromText(const std::string& text, const Position& pos) {
   Move m = textToMove(text, pos);
   if (!m) return MOVE_NONE;
   Position scratch(&pos);
   scratch.copyAttackData(pos);
   scratch.generateLegal();
-  for (int i = 0; i < scratch.moveCount - 1; ++i)
-    if (moveOf(scratch.moves[i]) == m) return m;
+  for (int i = 0; i < scratch.moveCount - 1; ++i) {
+    const Move legal = moveOf(scratch.moves[i]);
+    if (legal == m) return m;
+    if (moveType(m) == CASTLING && moveType(legal) == CASTLING && moveFrom(legal) == moveFrom(m) &&
+        isQueenSideCastling(legal) == isQueenSideCastling(m))
+      return legal;
+  }
   return MOVE_NONE;
 }
 

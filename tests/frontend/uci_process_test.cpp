@@ -252,6 +252,20 @@ TEST(UciProcess, DepthZeroWaitsForStopOrPonderhit) {
   }
 }
 
+// In Chess960 mode a castling may be named by the king's destination as well as by the rook.
+TEST(UciProcess, Chess960CastlingInEitherNotation) {
+  UciEngine e;
+  e.send("setoption name UCI_Chess960 value true");
+  for (const char* moves : {"e1g1 e8c8", "e1h1 e8a8"}) {
+    e.send(std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + moves);
+    e.send("print");
+    auto lines = e.until("Fen:");
+    ASSERT_FALSE(lines.empty()) << moves;
+    EXPECT_EQ(lines.back(), "Fen:             2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 1") << moves;
+    for (const auto& l : lines) EXPECT_FALSE(startsWith(l, "info string Illegal move")) << l;
+  }
+}
+
 TEST(UciProcess, IsreadyDuringASearchAndStop) {
   UciEngine e;
   e.send("position startpos");
