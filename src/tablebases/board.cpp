@@ -30,8 +30,10 @@ void addPromotions(TbMoveList& list, Square from, Square to) {
 }
 
 void addPawnMove(TbMoveList& list, Square from, Square to) {
-  if (to >= 56 || to < 8) addPromotions(list, from, to);
-  else list.add(makeTbMove(from, to));
+  if (to >= 56 || to < 8)
+    addPromotions(list, from, to);
+  else
+    list.add(makeTbMove(from, to));
 }
 
 void addTargets(TbMoveList& list, Square from, Bitboard targets) {

@@ -7,7 +7,9 @@ namespace tb {
 namespace {
 
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint32_t readBE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // A cursor over the file that refuses to step past its end.
@@ -347,7 +349,8 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   while (d.symLen[sym] != 0) {
     const uint8_t* w = d.symPatterns + 3 * sym;
     const uint32_t left = w[0] | (w[1] & 0x0F) << 8;
-    if (lit < int64_t(d.symLen[left]) + 1) sym = left;
+    if (lit < int64_t(d.symLen[left]) + 1)
+      sym = left;
     else {
       lit -= int64_t(d.symLen[left]) + 1;
       sym = w[1] >> 4 | w[2] << 4;

@@ -65,8 +65,10 @@ void initIndexTables() {
   for (int s = 0; s < 64; ++s)
     if (offdiag[s] < 0) lower[s] = uint8_t(below++);
   for (int s = 0; s < 64; ++s) {
-    if (offdiag[s] > 0) lower[s] = lower[flipdiag[s]];
-    else if (offdiag[s] == 0) lower[s] = uint8_t(28 + rankOfSq(s));
+    if (offdiag[s] > 0)
+      lower[s] = lower[flipdiag[s]];
+    else if (offdiag[s] == 0)
+      lower[s] = uint8_t(28 + rankOfSq(s));
   }
   for (int k = 0; k < 24; ++k) invflap[k] = uint8_t(8 * (k % 6 + 1) + k / 6);
 
@@ -74,10 +76,14 @@ void initIndexTables() {
   for (int i = 0; i < 10; ++i) {
     const int first = TRIANGLE_SQUARES[i];
     for (int j = 0; j < 64; ++j) {
-      if (adjacentOrSame(first, j)) kkIdx[i][j] = -1;
-      else if (i <= 5 || offdiag[j] < 0) kkIdx[i][j] = int16_t(c++);
-      else if (offdiag[j] == 0) kkIdx[i][j] = int16_t(d++);
-      else kkIdx[i][j] = -1;
+      if (adjacentOrSame(first, j))
+        kkIdx[i][j] = -1;
+      else if (i <= 5 || offdiag[j] < 0)
+        kkIdx[i][j] = int16_t(c++);
+      else if (offdiag[j] == 0)
+        kkIdx[i][j] = int16_t(d++);
+      else
+        kkIdx[i][j] = -1;
     }
   }
 
@@ -147,11 +153,14 @@ uint64_t encodePiece(const SideData& d, uint8_t* p, int num, int encType) {
   if (encType == 0) {
     const int a = p[1] > p[0];
     const int b = (p[2] > p[0]) + (p[2] > p[1]);
-    if (offdiag[p[0]]) idx = uint64_t(triangle[p[0]]) * 63 * 62 + uint64_t(p[1] - a) * 62 + uint64_t(p[2] - b);
-    else if (offdiag[p[1]]) idx = 23436 + uint64_t(diag[p[0]]) * 1736 + uint64_t(lower[p[1]]) * 62 + uint64_t(p[2] - b);
+    if (offdiag[p[0]])
+      idx = uint64_t(triangle[p[0]]) * 63 * 62 + uint64_t(p[1] - a) * 62 + uint64_t(p[2] - b);
+    else if (offdiag[p[1]])
+      idx = 23436 + uint64_t(diag[p[0]]) * 1736 + uint64_t(lower[p[1]]) * 62 + uint64_t(p[2] - b);
     else if (offdiag[p[2]])
       idx = 30380 + uint64_t(diag[p[0]]) * 196 + uint64_t(diag[p[1]] - a) * 28 + uint64_t(lower[p[2]]);
-    else idx = 31164 + uint64_t(diag[p[0]]) * 42 + uint64_t(diag[p[1]] - a) * 6 + uint64_t(diag[p[2]] - b);
+    else
+      idx = 31164 + uint64_t(diag[p[0]]) * 42 + uint64_t(diag[p[1]] - a) * 6 + uint64_t(diag[p[2]] - b);
     i = 3;
   } else {
     // Adjacent kings have no index: such a board cannot be a position.

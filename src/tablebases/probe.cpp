@@ -58,8 +58,10 @@ int probeDtzNoEp(const TbBoard& b, int& success) {
   for (int i = 0; i < list.size; ++i) {
     if (!doMove(b, list.moves[i], child)) continue;
     int v;
-    if (child.rule50 != 0) v = -probeDtz(child, success) - 1;
-    else if (wdl == -2) v = -1;
+    if (child.rule50 != 0)
+      v = -probeDtz(child, success) - 1;
+    else if (wdl == -2)
+      v = -1;
     else {
       const int w = probeAb(child, 1, 2, success);
       v = w == 2 ? 0 : -101;
@@ -125,8 +127,10 @@ int probeWdl(const TbBoard& b, int& success) {
   const int best = bestEnPassant(b, success);
   if (!success) return 0;
   if (best > -3) {
-    if (best >= v) v = best;
-    else if (v == 0 && onlyEnPassantMoves(b)) v = best;  // the capture is forced
+    if (best >= v)
+      v = best;
+    else if (v == 0 && onlyEnPassantMoves(b))
+      v = best;  // the capture is forced
   }
   return v;
 }

@@ -89,7 +89,8 @@ std::vector<std::string> splitPath(const std::string& list) {
     if (c == ';' || c == ':') {
       if (!current.empty()) dirs.push_back(current);
       current.clear();
-    } else current += c;
+    } else
+      current += c;
   }
   if (!current.empty()) dirs.push_back(current);
   return dirs;
@@ -234,7 +235,8 @@ void registerAll() {
 }  // namespace
 
 void initTablebases(const std::string& pathList) {
-  if (indexTablesBuilt) releaseAll();
+  if (indexTablesBuilt)
+    releaseAll();
   else {
     initIndexTables();
     indexTablesBuilt = true;
@@ -301,7 +303,8 @@ DtzTable* dtzTableFor(uint64_t key) {
       unmapFile(old->mapping);
       r.dtzRecordUsed[old - r.dtzRecords] = false;
     }
-  } else ++r.dtzUsed;
+  } else
+    ++r.dtzUsed;
   for (int j = r.dtzUsed - 1; j > 0; --j) r.dtzSlots[j] = r.dtzSlots[j - 1];
   r.dtzSlots[0] = DtzSlot{entry->info.key, entry->info.mirrorKey, nullptr};
 
@@ -368,8 +371,10 @@ Mapping mapFile(const char* signature, const char* extension) {
 }
 
 void unmapFile(Mapping& m) {
-  if (m.kind == Mapping::MAPPED) ::munmap(const_cast<uint8_t*>(m.data), m.size);
-  else if (m.kind == Mapping::COPIED) delete[] m.data;
+  if (m.kind == Mapping::MAPPED)
+    ::munmap(const_cast<uint8_t*>(m.data), m.size);
+  else if (m.kind == Mapping::COPIED)
+    delete[] m.data;
   m = Mapping{};
 }
 

@@ -119,7 +119,8 @@ uint32_t probeRoot(const TbBoard& b, bool castling, uint32_t* results) {
     legal[i] = doMove(b, m, child);
     if (!legal[i]) continue;
     int v;
-    if (dtz > 0 && isCheckmate(child)) v = 1;
+    if (dtz > 0 && isCheckmate(child))
+      v = 1;
     else if (child.rule50 != 0) {
       v = -probeDtz(child, success);
       v += v > 0 ? 1 : v < 0 ? -1 : 0;
@@ -228,8 +229,8 @@ void printTablebaseInfo(const Position& pos) {
   } else {
     std::cout << CLASS_WORDS[resultClass(r)] << std::endl;
     for (const uint32_t* e = results; *e != RESULT_FAILED; ++e)
-      std::cout << std::setw(6) << moveToText(engineMove(b, *e)) << ' ' << std::setw(10)
-                << CLASS_WORDS[resultClass(*e)] << ' ' << std::setw(3) << resultDistance(*e) << std::endl;
+      std::cout << std::setw(6) << moveToText(engineMove(b, *e)) << ' ' << std::setw(10) << CLASS_WORDS[resultClass(*e)]
+                << ' ' << std::setw(3) << resultDistance(*e) << std::endl;
   }
   std::cout << "TB probe done!" << std::endl;
 }

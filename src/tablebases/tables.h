@@ -26,19 +26,19 @@ struct Mapping {
 // Decoding data of one compressed sub-table (one side to move, one leading-pawn file).
 // Pointers point into the mapping; every section was checked to lie inside it.
 struct PairsData {
-  const uint8_t* indexTable = nullptr;  // 6-byte entries: u32 block, u16 offset
-  const uint8_t* sizeTable = nullptr;   // u16 per block: values in the block - 1
-  const uint8_t* data = nullptr;        // blocks of 2^blockSize bytes
-  const uint8_t* offsets = nullptr;     // u16 per code length: first symbol of that length
-  const uint8_t* symPatterns = nullptr; // 3 bytes per symbol
-  const uint16_t* symLen = nullptr;     // values a symbol expands to, minus one
+  const uint8_t* indexTable = nullptr;   // 6-byte entries: u32 block, u16 offset
+  const uint8_t* sizeTable = nullptr;    // u16 per block: values in the block - 1
+  const uint8_t* data = nullptr;         // blocks of 2^blockSize bytes
+  const uint8_t* offsets = nullptr;      // u16 per code length: first symbol of that length
+  const uint8_t* symPatterns = nullptr;  // 3 bytes per symbol
+  const uint16_t* symLen = nullptr;      // values a symbol expands to, minus one
   uint64_t indexEntries = 0;
   uint32_t base[32] = {};
   uint32_t realBlocks = 0, sizeEntries = 0, numSyms = 0;
   uint8_t idxBits = 0, blockSize = 0, minLen = 0, maxLen = 0;
-  uint8_t constValue = 0;  // the single value when idxBits is 0
-  uint8_t flags = 0;       // DTZ: bit 0 stored side, 1 value maps, 2 wins exact, 3 losses exact
-  size_t symLenOffset = 0; // into the table's symLen storage, until the pointer is set
+  uint8_t constValue = 0;   // the single value when idxBits is 0
+  uint8_t flags = 0;        // DTZ: bit 0 stored side, 1 value maps, 2 wins exact, 3 losses exact
+  size_t symLenOffset = 0;  // into the table's symLen storage, until the pointer is set
 };
 
 // Piece order, group sizes and index weights of one stored side (of one file).
@@ -66,11 +66,11 @@ struct DecodedTable {
 struct TableInfo {
   uint64_t key = 0;        // of the signature, its left side first
   uint64_t mirrorKey = 0;  // the same material with the sides swapped
-  uint8_t num = 0;   // men, kings included
+  uint8_t num = 0;         // men, kings included
   uint8_t symmetric = 0;
   uint8_t hasPawns = 0;
-  uint8_t encType = 0;    // without pawns: 0 three or more unique men, 2 only the kings
-  uint8_t pawns[2] = {};  // with pawns: [0] of the side that leads the encoding
+  uint8_t encType = 0;      // without pawns: 0 three or more unique men, 2 only the kings
+  uint8_t pawns[2] = {};    // with pawns: [0] of the side that leads the encoding
   uint8_t counts[16] = {};  // men per piece code, left side White
   char signature[16] = {};
 };

@@ -1,6 +1,7 @@
+#include "tablebases/probe.h"
+
 #include <gtest/gtest.h>
 
-#include "tablebases/probe.h"
 #include "tablebases/registry.h"
 #include "tb_test_util.h"
 

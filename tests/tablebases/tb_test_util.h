@@ -58,7 +58,10 @@ inline std::string colourMirror(const std::string& fen) {
     if (i == f[0].size() || f[0][i] == '/') ranks.push_back(f[0].substr(start, i - start)), start = i + 1;
   std::string placement;
   for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
-    for (char c : *it) placement += std::isalpha(static_cast<unsigned char>(c)) ? (std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c))) : c;
+    for (char c : *it)
+      placement += std::isalpha(static_cast<unsigned char>(c))
+                       ? (std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c)))
+                       : c;
     if (it + 1 != ranks.rend()) placement += '/';
   }
   std::string ep = f[3];
