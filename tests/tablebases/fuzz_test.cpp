@@ -81,7 +81,7 @@ class DamagedTables : public testing::Test {
   fs::path dir_;
 };
 
-const Target TARGETS[] = {{"KQvK.rtbw", false}, {"KBNvK.rtbz", true}, {"KRvKP.rtbw", false},
+const Target TARGETS[] = {{"KQvK.rtbw", false}, {"KBNvK.rtbz", true},  {"KRvKP.rtbw", false},
                           {"KRvKP.rtbz", true}, {"KPvKP.rtbw", false}, {"KPPvK.rtbz", true}};
 
 }  // namespace
