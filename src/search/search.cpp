@@ -57,6 +57,8 @@ MoveAndScore Search::think(const Position& position) {
   std::lock_guard<std::mutex> lock(thinkLock);
   elapsed = 1;
   ponderMove = MOVE_NONE;
+  // Only an iteration of this search may stand for its first line.
+  std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
 
   // 2-3. A private root copy and its legal moves.
   rootPosition.assign(position);
@@ -81,7 +83,7 @@ MoveAndScore Search::think(const Position& position) {
     bestMove = moveOf(rootMoves[0]);
     bestScore = scoreOfEntry(rootMoves[0]);
     printInfo("Only one valid move!");
-  } else {
+  } else if (!playBookMove()) {
     // 7. Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
       int n = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "book/book.h"
 #include "search/statistics.h"
 #include "search/timeman.h"
 
@@ -70,6 +71,7 @@ struct Search {
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
   mutable std::mutex statusLock;
+  std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
   SearchStatistics statistics;                 // counter moves and cutoff counters, shared by all threads
   std::string statusLine;
@@ -82,6 +84,7 @@ struct Search {
 
  private:
   void iterate(Value center);
+  bool playBookMove();
   void waitWhilePondering();
   void startHelpers();
   void joinHelpers();
