@@ -11,6 +11,7 @@
 #include "eval/pawns.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "tablebases/tablebases.h"
 #include "util/output.h"
 
 namespace {
@@ -48,7 +49,7 @@ UCIInterface::~UCIInterface() {
 }
 
 // Commands: uci isready setoption ucinewgame position go stop ponderhit quit,
-// and the debug commands print perft divide bench eval qscore see dumpTT.
+// and the debug commands print perft divide bench eval qscore see dumpTT tb.
 void UCIInterface::loop(std::istream& in) {
   handshake();
   std::string line;
@@ -92,7 +93,7 @@ bool UCIInterface::dispatch(const std::string& line) {
 }
 
 bool UCIInterface::isDebugCommand(const std::string& command) {
-  for (const char* word : {"print", "perft", "divide", "bench", "eval", "qscore", "see", "dumpTT"})
+  for (const char* word : {"print", "perft", "divide", "bench", "eval", "qscore", "see", "dumpTT", "tb"})
     if (command == word) return true;
   return false;
 }
@@ -109,6 +110,7 @@ void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line
   } else if (command == "qscore") debugQscore(tokens);
   else if (command == "see") debugSee(tokens);
   else if (command == "dumpTT") debugDumpTT(tokens);
+  else if (command == "tb") debugTablebases();
 }
 
 void UCIInterface::handshake() {
@@ -165,6 +167,10 @@ void UCIInterface::setOption(const Tokens& tokens) {
     copyOverhead();
   } else if (name == "SyzygyProbeDepth") {
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
+  } else if (name == "SyzygyPath") {
+    // A wrong path leaves tablebases off and says so; it never ends the engine.
+    const std::string path = settings::getString("SyzygyPath");
+    if (path.size() >= 2) tb::setTablebasePath(path);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "eval/material.h"
 #include "eval/psqt.h"
 #include "search/node.h"
+#include "search/tablebase_hooks.h"
 
 int8_t Reduction[64][64];
 
@@ -142,6 +143,9 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       updateStatistics(pos, hb, s.statistics, ttMove, depth, -1);
     return ttValue;
   }
+
+  // Tablebases: a position they cover ends the node with its exact value.
+  if (Value v; tablebaseValue<V>(s, pos, depth, slot, v)) return v;
 
   // Static evaluation: the pruning below measures against it (none when in check).
   pv[0] = MOVE_NONE;

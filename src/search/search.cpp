@@ -10,6 +10,7 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "search/node.h"
+#include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
 #include "util/output.h"
 
@@ -90,12 +91,13 @@ ValuedMove Search::think(const Position& position) {
       if (n > 0) rootMoveCount = n;
       searchMoves.clear();
     }
-    tbHits = 0;
-    useTablebases = false;
-    std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
+    // Tablebases at the root: their filter may leave one move, played at once.
+    Value center;
+    const bool decided = tablebaseRoot(*this, root, center);
+    if (!decided) std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
 
     // Depth 0: only the static evaluation.
-    if (timeManager.depthLimit == 0) {
+    if (!decided && timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
       std::ostringstream line;
@@ -106,9 +108,11 @@ ValuedMove Search::think(const Position& position) {
     }
 
     // The search proper: helpers beside the main thread's iterative deepening.
-    startHelpers();
-    iterate(0);
-    stop = true;
+    if (!decided) {
+      startHelpers();
+      iterate(center);
+      stop = true;
+    }
   }
 
   // A ponder search (or an analysis) does not answer before the front end says so.

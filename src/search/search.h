@@ -88,7 +88,7 @@ struct Search {
   Move ponderMove = MOVE_NONE;
   int32_t iterationDepth = 0;
   int64_t elapsed = 1;
-  uint64_t tbHits = 0;
+  std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
 
  private:
