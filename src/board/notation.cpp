@@ -54,6 +54,17 @@ Move textToMove(std::string_view text, const Position& position) {
   return makeMove(from, to);
 }
 
+Move legalMoveFromText(std::string_view text, const Position& position) {
+  Move move = textToMove(text, position);
+  // In Chess960 mode a castling may also be named by the king's destination (e1g1
+  // beside e1h1); the generator's move is king onto rook.
+  if (chess960 && moveType(move) == CASTLING) {
+    const bool queenSide = moveTo(move) < moveFrom(move);
+    move = makeMove(moveFrom(move), castleRookSquare[castlingIndex(Color(position.sideToMove), queenSide)], CASTLING);
+  }
+  return position.isLegal(move) ? move : MOVE_NONE;
+}
+
 std::string moveToXBoardText(Move move) {
   if (chess960 && moveType(move) == CASTLING) return moveTo(move) < moveFrom(move) ? "O-O-O" : "O-O";
   return moveToText(move);

@@ -11,17 +11,12 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/node.h"
+#include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
 #include "util/output.h"
 
 int helperCount = 0;
 int syzygyProbeDepth = 8;
-
-namespace {
-
-Value scoreOfEntry(ValuedMove vm) { return Value(scoreOf(vm)); }
-
-}  // namespace
 
 Search::Search() : historyBlock(std::make_unique<HistoryBlock>()) {}
 
@@ -54,12 +49,12 @@ void Search::printDiagnostic(const std::string& text) const {
   else if (postOutput) std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
 }
 
-MoveAndScore Search::think(const Position& position) {
+ValuedMove Search::think(const Position& position) {
   std::lock_guard<std::mutex> lock(thinkLock);
   elapsed = 1;
   ponderMove = MOVE_NONE;
 
-  // 2-3. A private root copy and its legal moves.
+  // A private root copy and its legal moves.
   rootPosition.assign(position);
   Position& root = rootPosition.get();
   root.pliesFromRoot = 0;
@@ -75,19 +70,19 @@ MoveAndScore Search::think(const Position& position) {
   tableShared = false;
   tbHits = 0;
 
-  // 4-5. Nothing to search, or a forced move.
+  // Nothing to search: no legal move, or only one.
   if (rootMoveCount <= 0) {
     bestMove = MOVE_NONE;
     bestScore = 0;
-    printInfoLine(0, 4);
+    printInfoLine(0, InfoBound::NO_MOVE);
     printInfo("No valid move!");
     waitWhilePondering();
-    return packMoveAndScore(bestMove, bestScore);
+    return makeValuedMove(bestMove, bestScore);
   }
   const bool forced = rootMoveCount == 1;
   if (forced) {
     bestMove = moveOf(rootMoves[0]);
-    bestScore = scoreOfEntry(rootMoves[0]);
+    bestScore = scoreOf(rootMoves[0]);
     timeManager.singleLegalMove = true;  // before pondering is read: see TimeManager::ponderHit
     printInfo("Only one valid move!");
   }
@@ -95,9 +90,9 @@ MoveAndScore Search::think(const Position& position) {
     // In timed play the forced move goes back at once, with the score of a short search.
     iterate(0, std::min<int>(timeManager.depthLimit, FORCED_MOVE_DEPTH), false);
     stop = true;
-    if (rootPV[0]) printInfoLine(0, 0);
+    if (rootPV[0]) printInfoLine(0, InfoBound::EXACT);
   } else if (forced || !playBookMove()) {
-    // 7. Root moves, restricted to the legal ones among the requested search moves.
+    // Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
       int n = 0;
       for (Move m : searchMoves) {
@@ -109,10 +104,13 @@ MoveAndScore Search::think(const Position& position) {
       if (n > 0) rootMoveCount = n;
       searchMoves.clear();
     }
-    useTablebases = false;
+    // Tablebases at the root: their filter may leave one move, played at once.
+    Value center;
+    const bool decided = tablebaseRoot(*this, root, center);
+    if (!decided) std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
 
-    // 11. Depth 0: only the static evaluation, held back like any answer.
-    if (timeManager.depthLimit == 0) {
+    // Depth 0: only the static evaluation, held back like any answer.
+    if (!decided && timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
       std::ostringstream line;
@@ -120,25 +118,28 @@ MoveAndScore Search::think(const Position& position) {
       else line << "info score cp " << bestScore;
       std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
       waitWhilePondering();
-      return packMoveAndScore(bestMove, bestScore);
+      return makeValuedMove(bestMove, bestScore);
     }
 
-    // 12-14. The main thread takes its pawn cache before the helpers take theirs.
-    reservePawnCache();
-    startHelpers();
-    tableShared = !helperThreads.empty();
-    iterate(0, timeManager.depthLimit, true);
-    stop = true;
+    // The search proper: helpers beside the main thread's iterative deepening. The main
+    // thread takes its pawn cache before the helpers take theirs.
+    if (!decided) {
+      reservePawnCache();
+      startHelpers();
+      tableShared = !helperThreads.empty();
+      iterate(center, timeManager.depthLimit, true);
+      stop = true;
+    }
   }
 
-  // 15. A ponder search (or an analysis) does not answer before the front end says so.
+  // A ponder search (or an analysis) does not answer before the front end says so.
   waitWhilePondering();
 
-  // 16-17. The variation's first move is the answer.
+  // The variation's first move is the answer.
   if (multiPV > 1 && firstLinePV[0]) {
     std::copy(std::begin(firstLinePV), std::end(firstLinePV), rootPV);
     for (int i = 0; i < rootMoveCount; ++i)
-      if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOfEntry(rootMoves[i]);
+      if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOf(rootMoves[i]);
     bestMove = rootPV[0];
     ponderMove = rootPV[1];
   }
@@ -148,12 +149,12 @@ MoveAndScore Search::think(const Position& position) {
   }
   if (!bestMove) {
     bestMove = moveOf(rootMoves[0]);
-    bestScore = scoreOfEntry(rootMoves[0]);
+    bestScore = scoreOf(rootMoves[0]);
   }
 
-  // 18.
+  // The helpers have seen the stop flag; they end before the answer leaves.
   joinHelpers();
-  return packMoveAndScore(bestMove, bestScore);
+  return makeValuedMove(bestMove, bestScore);
 }
 
 // A forced move in timed play is answered without spending the clock on it. Analysis,
@@ -220,11 +221,11 @@ void Search::iterate(Value center, int maxDepth, bool report) {
         if (stop) break;
         if (alpha < v && v < beta) {
           bestMove = moveOf(rootMoves[j]);
-          bestScore = scoreOfEntry(rootMoves[j]);
+          bestScore = scoreOf(rootMoves[j]);
           g = scoreOf(rootMoves[j]);
           break;
         }
-        if (report) printInfoLine(j, v >= beta ? 2 : 1);
+        if (report) printInfoLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
         if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
         AspirationWindow w = widenWindow({alpha, beta, delta}, v);
         alpha = w.alpha;
@@ -234,9 +235,9 @@ void Search::iterate(Value center, int maxDepth, bool report) {
       int64_t now = currentTime();
       elapsed = std::max<int64_t>(1, now - timeManager.start);
       if (stop) printDiagnostic("Iteration cancelled!");
-      else if (!timeManager.continueSearch(d, int32_t(packMoveAndScore(bestMove, bestScore)), int64_t(nodes), now))
+      else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(nodes), now))
         stop = true;
-      if (report) printInfoLine(j, 0);
+      if (report) printInfoLine(j, InfoBound::EXACT);
       if (stop) break;
     }
     if (stop) break;
@@ -259,7 +260,7 @@ void Search::reportRootMove(int d, int index, Move m) {
   }
 }
 
-void Search::printInfoLine(int line, int boundCode) {
+void Search::printInfoLine(int line, InfoBound bound) {
   const int s = bestScore;
   const int threads = int(helperThreads.size()) + 1;
   if (uciOutput) {
@@ -270,8 +271,10 @@ void Search::printInfoLine(int line, int boundCode) {
         << line + 1;
     if (std::abs(s) <= VALUE_MATE_THRESHOLD) out << " score cp " << s;
     else out << " score mate " << mateNumber(s);
-    if (boundCode == 1) out << " upperbound";
-    else if (boundCode == 2) out << " lowerbound";
+    if (bound == InfoBound::UPPER)
+      out << " upperbound";
+    else if (bound == InfoBound::LOWER)
+      out << " lowerbound";
     int hashfull = sharedTable() ? transpositionTable.hashfullShared() : transpositionTable.hashfull();
     out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits "
         << tbHits << " time " << elapsed << " pv " << pv;
@@ -281,7 +284,7 @@ void Search::printInfoLine(int line, int boundCode) {
                 : s < -VALUE_MATE_THRESHOLD ? -100000 - (VALUE_MATE + s)
                                             : s;
     std::string pv = pvText(rootPosition.get(), iterationDepth);
-    const char* mark = boundCode == 1 ? "?" : boundCode == 2 ? "!" : " ";
+    const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";
     std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' '
               << pv << mark << std::endl
               << OutputSync::Unlock;
