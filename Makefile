@@ -6,10 +6,11 @@ CMAKE ?= cmake
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
 RELEASE = build/release
+DEBUG = build/debug
 ASAN = build/asan
 TSAN = build/tsan
 
-.PHONY: all build run test test-slow test-asan test-tsan bench format clean
+.PHONY: all build run test test-slow test-debug test-asan test-tsan bench format clean
 
 all: build
 
@@ -26,6 +27,12 @@ test: build
 # Deep suites (full perft files and the like), kept out of the default run.
 test-slow: build
 	cd $(RELEASE) && ctest $(CTEST_FLAGS) -L slow
+
+# Asserts on, optimised only as far as debugging allows.
+test-debug:
+	$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUILLFEN_ARCH=$(ARCH)
+	$(CMAKE) --build $(DEBUG) -j $(JOBS)
+	cd $(DEBUG) && ctest $(CTEST_FLAGS) -LE slow
 
 test-asan:
 	$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_SANITIZE=address
