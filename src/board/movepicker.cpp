@@ -4,6 +4,7 @@
 #include "board/movepicker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "board/attacks.h"
@@ -61,6 +62,7 @@ int quietScore(const Position& pos, Move move) {
   Move m = orderingMove(move);
   Square from = moveFrom(m), to = moveTo(m);
   Piece piece = pos.board[from];
+  assert(piece < BLANK);
   Color them = opponent(pos.sideToMove);
   int score = (*pos.history)[piece][from][to] - distance(to, pos.kingSquare[them]);
 

@@ -1,5 +1,6 @@
 // The alpha-beta node procedure: a fail-soft principal-variation search with the
 // transposition table, forward pruning, late-move reductions and extensions.
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
@@ -125,6 +126,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   if (depth <= 0) return qsearch<V>(s, alpha, beta, pos, 0, hb);
   if (ply >= MAX_SEARCH_PLY) return pos.evaluate();
   depth = std::min(depth, 127);
+  assert(ply >= 0 && ply < MAX_SEARCH_PLY && depth >= 1 && alpha < beta);
   const bool pvNode = beta > alpha + 1;
 
   // Transposition table: a deep enough bound that decides the window ends the node.

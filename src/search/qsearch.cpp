@@ -1,5 +1,7 @@
 // The quiescence search: stand pat on the static evaluation and resolve captures
 // (and, near the leaf or against an exposed king, quiet checks) until quiet.
+#include <cassert>
+
 #include "board/movepicker.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
@@ -30,6 +32,7 @@ template <Variant V>
 Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, HistoryBlock& hb) {
   const int ply = pos.pliesFromRoot;
   const Color us = pos.sideToMove;
+  assert(ply >= 0 && qd <= 0 && alpha < beta);
 
   // Node count, selective depth and limits; unwind at once when stopped.
   if constexpr (V != Variant::HELPER) {

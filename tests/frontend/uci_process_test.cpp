@@ -346,8 +346,8 @@ TEST(UciProcess, SearchMovesRestrictTheRoot) {
 }
 
 TEST(UciProcess, TinyClocksAreAnsweredInTime) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
 #endif
   UciEngine e;
   struct Case {
@@ -468,7 +468,7 @@ TEST(UciProcess, HelpersWithoutMemoryStayOut) {
 #ifdef QUILLFEN_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
-  EngineProcess engine({}, "", 2048);
+  EngineProcess engine({}, "", false, 2048);
   engine.send("uci");
   ASSERT_FALSE(engine.readUntil("uciok").empty());
   engine.send("setoption name Hash value 16");

@@ -12,8 +12,10 @@
 
 class EngineProcess {
  public:
-  // A non-zero addressSpaceMb limits the engine's address space, as a small machine would.
-  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "", size_t addressSpaceMb = 0);
+  // With `withStderr` the engine's standard error arrives in the same line stream. A
+  // non-zero addressSpaceMb limits the engine's address space, as a small machine would.
+  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "", bool withStderr = false,
+                         size_t addressSpaceMb = 0);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
