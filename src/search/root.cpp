@@ -14,6 +14,8 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
   probeTable<V>(root.hashKey, tte, slot);
   Bound bound = BOUND_UPPER;
   Move childPv[PV_LENGTH] = {};
+  // The table's depth byte ends at 127; the last iteration (128) is stored as that.
+  const int storedDepth = std::min(d, MAX_PLY);
 
   for (int j = first; j < count; ++j) {
     const Move m = moveOf(moves[j]);
@@ -46,7 +48,7 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
       for (int i = 0; i < PV_LENGTH - 1; ++i) pv[i + 1] = childPv[i];
       if (j > first) std::rotate(moves + first, moves + j, moves + j + 1);
       if (v >= beta) {
-        storeTable<V>(slot, root.hashKey, valueToTT(Value(v), 0), BOUND_LOWER, d, m, VALUE_NOTYETDETERMINED);
+        storeTable<V>(slot, root.hashKey, valueToTT(Value(v), 0), BOUND_LOWER, storedDepth, m, VALUE_NOTYETDETERMINED);
         return Value(v);
       }
       if (v > alpha) {
@@ -55,7 +57,7 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
       }
     }
   }
-  storeTable<V>(slot, root.hashKey, valueToTT(Value(bestValue), 0), bound, d, pv[0], VALUE_NOTYETDETERMINED);
+  storeTable<V>(slot, root.hashKey, valueToTT(Value(bestValue), 0), bound, storedDepth, pv[0], VALUE_NOTYETDETERMINED);
   return Value(bestValue);
 }
 

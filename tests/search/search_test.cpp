@@ -117,6 +117,18 @@ TEST(Search, NoLegalMoveOneLegalMoveAndDepthZero) {
   EXPECT_EQ(zero.output, "info score cp 0\n");
 }
 
+// Iterative deepening ends at depth 128, one more than the table's depth byte holds.
+TEST(Search, TheLastIterationStoresTheDeepestTableDepth) {
+  const char* fen = "7k/8/6K1/8/8/8/8/1Q6 w - - 0 1";  // mate in one: every iteration is quick
+  Result r = searchDepth(fen, 128);
+  EXPECT_EQ(moveToText(r.move), "b1b8");
+  Position pos(fen);
+  TTEntry copy{};
+  TTEntry* slot = nullptr;
+  ASSERT_TRUE(transpositionTable.probe(pos.hashKey, copy, slot));
+  EXPECT_EQ(copy.depth(), MAX_PLY);
+}
+
 TEST(Search, DrawsScoreTheDrawValue) {
   // Bare kings: every line is a draw by material, worth -contempt to the side at the root.
   EXPECT_EQ(searchDepth("8/8/4k3/8/8/4K3/8/8 w - - 0 1", 6).score, 0);
