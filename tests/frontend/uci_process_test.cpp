@@ -465,7 +465,7 @@ TEST(UciProcess, FourThreadsSearchAndStop) {
 // helpers that could be started, and the engine keeps running. Which allocation runs
 // out first depends on the threads' timing, so this catches a fault only now and then.
 TEST(UciProcess, HelpersWithoutMemoryStayOut) {
-#ifdef QUILLFEN_SANITIZED
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
   EngineProcess engine({}, "", false, 2048);
