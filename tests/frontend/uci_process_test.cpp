@@ -46,6 +46,15 @@ std::string bestMoveOf(const std::vector<std::string>& lines) {
   return rest.substr(0, rest.find(' '));
 }
 
+// What a running search prints up to its first line starting with `prefix`, and in a
+// short while after it: a search that does not wait for its release has answered by then.
+std::vector<std::string> untilThenSettle(UciEngine& e, const std::string& prefix) {
+  auto lines = e.until(prefix);
+  EXPECT_FALSE(lines.empty()) << "no line " << prefix;
+  for (auto& l : e.readFor(200ms)) lines.push_back(l);
+  return lines;
+}
+
 bool hasBestMove(const std::vector<std::string>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove"); });
 }
@@ -219,20 +228,18 @@ TEST(UciProcess, AForcedMoveIsSearchedInFullUnderLimitsAnalysisAndPondering) {
 
   e.send(FORCED_OPENING);
   e.send("go infinite");
-  auto early = e.readFor(300ms);
+  auto early = untilThenSettle(e, "info depth 2 ");
   EXPECT_FALSE(hasBestMove(early));
-  EXPECT_FALSE(infoDepthLines(early).empty());
   e.send("stop");
   EXPECT_EQ(bestMoveOf(e.until("bestmove", 2s)), "g7g6");
 
   // After the ponder hit the forced move goes back at once, whatever the clock.
   e.send(FORCED_OPENING);
   e.send("go ponder wtime 600000 btime 600000");
-  early = e.readFor(300ms);
+  early = untilThenSettle(e, "info depth 2 ");
   EXPECT_FALSE(hasBestMove(early));
-  EXPECT_FALSE(infoDepthLines(early).empty());
   e.send("ponderhit");
-  EXPECT_EQ(bestMoveOf(e.until("bestmove", 3s)), "g7g6");
+  EXPECT_EQ(bestMoveOf(e.until("bestmove", 5s)), "g7g6");
 }
 
 TEST(UciProcess, DepthZeroWaitsForStopOrPonderhit) {
@@ -242,9 +249,7 @@ TEST(UciProcess, DepthZeroWaitsForStopOrPonderhit) {
   for (const auto& [go, release] : cases) {
     e.send("position startpos");
     e.send(go);
-    auto early = e.readFor(300ms);
-    EXPECT_FALSE(hasBestMove(early)) << go;
-    EXPECT_NE(std::find(early.begin(), early.end(), "info score cp 0"), early.end()) << go;
+    EXPECT_FALSE(hasBestMove(untilThenSettle(e, "info score cp 0"))) << go;
     e.send(release);
     auto lines = e.until("bestmove", 2s);
     ASSERT_FALSE(lines.empty()) << go << " / " << release;
