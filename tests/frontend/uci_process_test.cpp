@@ -73,8 +73,10 @@ TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
       "option name UCI_Opponent type string",
   };
   for (int i = 0; i < 13; ++i) {
-    if (options[i]) EXPECT_EQ(lines[2 + i], options[i]);
-    else EXPECT_TRUE(startsWith(lines[2 + i], "option name Threads type spin default ")) << lines[2 + i];
+    if (options[i])
+      EXPECT_EQ(lines[2 + i], options[i]);
+    else
+      EXPECT_TRUE(startsWith(lines[2 + i], "option name Threads type spin default ")) << lines[2 + i];
   }
   EXPECT_EQ(lines[15], "uciok");
   engine.send("quit");
@@ -247,8 +249,10 @@ TEST(UciProcess, TinyClocksAreAnsweredInTime) {
     const char* go;
     int budgetMs;
   };
-  const Case cases[] = {{"go wtime 100 btime 100", 100}, {"go wtime 1000 btime 1000 winc 10 binc 10", 1000},
-                        {"go wtime 30 btime 30 movestogo 1", 30}, {"go movetime 50", 50}};
+  const Case cases[] = {{"go wtime 100 btime 100", 100},
+                        {"go wtime 1000 btime 1000 winc 10 binc 10", 1000},
+                        {"go wtime 30 btime 30 movestogo 1", 30},
+                        {"go movetime 50", 50}};
   // The protocol needs the answer within the own clock. The engine's share of that is
   // the time from reading "go" to its answer, which its last information line reports
   // (the pipe and the scheduling of this test are not the engine's to spend).
@@ -293,9 +297,9 @@ TEST(UciProcess, BadInputNeverBreaksTheGame) {
   const char* garbage[] = {
       "position",
       "position fen",
-      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",           // no kings: refused
-      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w", // too short: refused
-      "position startpos moves e2e5 e7e5",                 // illegal first move
+      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",             // no kings: refused
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w",  // too short: refused
+      "position startpos moves e2e5 e7e5",                  // illegal first move
       "position startpos moves e2e4 zz e7e5",
       "go depth x",
       "go wtime -5 btime abc movestogo",
