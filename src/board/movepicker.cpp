@@ -176,9 +176,7 @@ void enterStage(Position& pos, PickerStage kind) {
       pos.stageStart = pos.pickIndex = 0;
       scoreEvasions(pos);
       break;
-    case STAGE_QUIET_CHECKS:
-      pos.generateQuietChecks();
-      break;
+    case STAGE_QUIET_CHECKS: pos.generateQuietChecks(); break;
     case STAGE_UNDERPROMOTIONS:
       if (pos.generateUnderpromotions) appendUnderpromotions(pos);
       break;

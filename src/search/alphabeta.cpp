@@ -153,9 +153,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
-  Value nodeEval = inCheck                                       ? VALUE_NOTYETDETERMINED
-                   : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
-                                                                 : pos.evaluate();
+  Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.
@@ -278,8 +276,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       ext = to == recaptureSquare ? 1 : 0;
     if (singularCandidate && m == ttMove && ext == 0 && isSingular<V>(s, pos, ttValue, depth, m, hb, cutNode)) ext = 1;
     if (s.stop.load(std::memory_order_relaxed)) return 0;
-    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 &&
-        (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
+    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 && (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
       ext = 1;
 
     // Late-move reduction: quiet moves late in the order are searched shallower first.

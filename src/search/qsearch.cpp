@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int TABLE_DEPTH_LIMIT = -2;     // the table is used only this close to the leaf
+constexpr int TABLE_DEPTH_LIMIT = -2;  // the table is used only this close to the leaf
 constexpr int EXCHANGE_ESTIMATE_DEPTH = -3;
 constexpr int DELTA_MARGIN = 100;
 constexpr int PROMOTION_ALLOWANCE = 925;
@@ -67,7 +67,8 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   }
 
   // Quiet checks too at the first quiescence ply, or against a king with no room.
-  int freeSquares = popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
+  int freeSquares =
+      popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
   const bool checksToo = qd == 0 || freeSquares <= 1;
 
   // Stand pat: the side to move may decline every capture (not when in check); then
