@@ -9,7 +9,7 @@ RELEASE = build/release
 ASAN = build/asan
 TSAN = build/tsan
 
-.PHONY: all build run test test-slow test-asan test-tsan bench format clean
+.PHONY: all build run test test-slow test-asan test-tsan bench speed speed-perft format clean
 
 all: build
 
@@ -40,6 +40,18 @@ test-tsan:
 # The single-thread benchmark at depth 12: its node count is the search's signature.
 bench: build
 	printf 'setvalue Threads 1\nbench 12\nquit\n' | ./$(RELEASE)/quillfen
+
+# Speed against another build, both run alternately: make speed BASE=path/to/old/quillfen
+# (ROUNDS rounds of the one-thread benchmark at DEPTH; the median nodes/s and their ratio).
+ROUNDS ?= 5
+DEPTH ?= 12
+speed: build
+	@test -n "$(BASE)" || { echo "make speed BASE=path/to/other/quillfen"; exit 2; }
+	scripts/speed.sh $(BASE) ./$(RELEASE)/quillfen $(ROUNDS) $(DEPTH)
+
+# Perft 6 leaves per second, against stockfish's "go perft" when it is installed.
+speed-perft: build
+	scripts/speed.sh --perft ./$(RELEASE)/quillfen $(ROUNDS) 6
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
