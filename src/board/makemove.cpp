@@ -7,7 +7,6 @@
 #include "board/position.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "search/transposition_table.h"
 
 namespace {
 
@@ -261,8 +260,6 @@ bool Position::makeMove(Move move) {
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
-  // The child's probe will want this cluster; fetch it while the attacks are recomputed.
-  transpositionTable.prefetch(hashKey);
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).
@@ -272,6 +269,39 @@ bool Position::makeMove(Move move) {
   attackedByThem = attackedBy(us);
   lastMove = move;
   return !(attackedByUs & squareBB[kingSquare[us]]);
+}
+
+uint64_t Position::keyAfter(Move move) const {
+  using zobrist::pieceKeys;
+  const Square from = moveFrom(move), to = moveTo(move);
+  const Piece piece = board[from], target = board[to];
+  const Color us = Color(sideToMove);
+  uint64_t key = hashKey ^ zobrist::SIDE_KEY ^ pieceKeys[piece][from];
+  if (epSquare != SQ_NONE) key ^= zobrist::enPassantKeys[fileOf(epSquare)];
+  switch (moveType(move)) {
+    case NORMAL:
+      if (target != BLANK) key ^= pieceKeys[target][to];
+      key ^= pieceKeys[piece][to];
+      if (typeOf(piece) == PAWN && (to ^ from) == 16 && (adjacentOnRank[to - 24] & pieces(opponent(us), PAWN)))
+        key ^= zobrist::enPassantKeys[fileOf(to)];
+      break;
+    case PROMOTION:
+      if (target != BLANK) key ^= pieceKeys[target][to];
+      key ^= pieceKeys[makePiece(promotionType(move), us)][to];
+      break;
+    case ENPASSANT:
+      key ^= pieceKeys[piece][to] ^ pieceKeys[PAWN_OF[opponent(us)]][us == WHITE ? to - 8 : to + 8];
+      break;
+    case CASTLING: {
+      const int index = castlingIndex(us, isQueenSideCastling(move));
+      const Piece rook = makePiece(ROOK, us);
+      key ^= pieceKeys[piece][CASTLE_KING_TO[index]] ^ pieceKeys[rook][castleRookSquare[index]] ^
+             pieceKeys[rook][CASTLE_ROOK_TO[index]];
+      break;
+    }
+  }
+  const uint8_t rights = castlingRights & castlingRightsKept[from] & castlingRightsKept[to];
+  return key ^ zobrist::castlingKeys[castlingRights] ^ zobrist::castlingKeys[rights];
 }
 
 void Position::switchSide(Square newEpSquare, Move newLastMove) {

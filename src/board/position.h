@@ -123,6 +123,13 @@ struct Position {
   // Applies a pseudo-legal move to this freshly constructed child; true when the
   // side that moved is not left in check.
   bool makeMove(Move move);
+  // The hash key the child would have after a pseudo-legal move, without making it: the
+  // search fetches the child's table cluster while it still decides about the move.
+  uint64_t keyAfter(Move move) const;
+  // The hash key after the null move (switchSide with no en-passant square).
+  uint64_t keyAfterNullMove() const {
+    return hashKey ^ zobrist::SIDE_KEY ^ (epSquare != SQ_NONE ? zobrist::enPassantKeys[fileOf(epSquare)] : 0);
+  }
   // The null move, applied in place and undone by a second call with the saved values.
   void switchSide(Square newEpSquare, Move newLastMove);
   void copyAttackData(const Position& other);

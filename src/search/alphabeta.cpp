@@ -67,6 +67,7 @@ template <Variant V>
 
   Move childPv[PV_LENGTH] = {};
   while (Move m = node.nextMove()) {
+    transpositionTable.prefetch(node.keyAfter(m));
     Position child(&node);
     if (!child.makeMove(m)) continue;
     childPv[0] = MOVE_NONE;
@@ -146,13 +147,15 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
-  Value nodeEval = inCheck                                       ? VALUE_NOTYETDETERMINED
-                   : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
-                                                                 : pos.evaluate();
+  const bool mayPrune =
+      pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
+  // A null move may follow: its child's cluster arrives while the node is evaluated.
+  if (mayPrune && !excludedMove) transpositionTable.prefetch(pos.keyAfterNullMove());
+  Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
   // 12. Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.
-  if (pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN)) {
+  if (mayPrune) {
     // 12.1 Static null move: far enough above beta even after a margin per ply.
     if (depth < 7 && nodeEval < 10000) {
       int v = nodeEval - STATIC_NULL_MARGIN * depth;
@@ -239,6 +242,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   while (Move m = pos.nextMove()) {
     ++moveIndex;
     if (m == excludedMove) continue;
+    // The child probes the table first thing; fetch its cluster while the move is weighed.
+    transpositionTable.prefetch(pos.keyAfter(m));
     const Square to = moveTo(m);
     const int depthIndex = std::min(depth, 63), moveSlot = std::min(moveIndex, 63);
     const int lmrDepth = lmrAllowed ? depth - Reduction[depthIndex][moveSlot] : depth;
@@ -269,8 +274,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       ext = to == recaptureSquare ? 1 : 0;
     if (singularCandidate && m == ttMove && ext == 0 && isSingular<V>(s, pos, ttValue, depth, m, hb, cutNode)) ext = 1;
     if (s.stop.load(std::memory_order_relaxed)) return 0;
-    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 &&
-        (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
+    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 && (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
       ext = 1;
 
     // 21.7 Late-move reduction for quiet moves.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int TABLE_DEPTH_LIMIT = -2;     // the table is used only this close to the leaf
+constexpr int TABLE_DEPTH_LIMIT = -2;  // the table is used only this close to the leaf
 constexpr int EXCHANGE_ESTIMATE_DEPTH = -3;
 constexpr int DELTA_MARGIN = 100;
 constexpr int PROMOTION_ALLOWANCE = 925;
@@ -64,7 +64,8 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   }
 
   // 7. Quiet checks too at the first quiescence ply, or against a king with no room.
-  int freeSquares = popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
+  int freeSquares =
+      popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
   const bool checksToo = qd == 0 || freeSquares <= 1;
 
   // 8-11. Stand pat, unless in check, and delta pruning.
@@ -109,6 +110,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
       if (qd <= EXCHANGE_ESTIMATE_DEPTH) return Value(standPat + pos.see(m));
       if (pos.seeSign(m) < 0) continue;
     }
+    if (qd - 1 >= TABLE_DEPTH_LIMIT) transpositionTable.prefetch(pos.keyAfter(m));
     Position child(&pos);
     if (!child.makeMove(m)) continue;
     Value v = Value(-qsearch<V>(s, Value(-beta), Value(-bestValue), child, qd - 1, hb));
