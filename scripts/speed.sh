@@ -17,12 +17,19 @@ calc() { awk "BEGIN { printf \"%.6f\\n\", $1 }"; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Runs the benchmark once; prints nodes/s and leaves the per-position node counts in $2.
+# Runs the benchmark once; prints its nodes/s (wall clock, as the engine reports it)
+# and nodes per second of processor time, and leaves the per-position node counts in
+# $2. On a loaded machine the wall clock also counts the time the process waited for
+# a processor; the processor-time rate does not, and varies much less.
 bench_once() {
-  local binary=$1 rows=$2 depth=$3
-  printf 'setvalue Threads 1\nbench %s\nquit\n' "$depth" | "$binary" >"$tmp/out" 2>"$tmp/err"
+  local binary=$1 rows=$2 depth=$3 cpu
+  local TIMEFORMAT='%U %S'
+  cpu=$({ time printf 'setvalue Threads 1\nbench %s\nquit\n' "$depth" | "$binary" >"$tmp/out" 2>"$tmp/err"; } 2>&1)
   awk '$1 ~ /^[0-9]+$/ && NF > 3 { print $1, $3 }' "$tmp/out" >"$rows"
-  awk -F: '/^Nodes\/second/ { gsub(/ /, "", $2); print $2 }' "$tmp/err"
+  local nodes wall
+  nodes=$(awk -F: '/^Nodes searched/ { gsub(/ /, "", $2); print $2 }' "$tmp/err")
+  wall=$(awk -F: '/^Nodes\/second/ { gsub(/ /, "", $2); print $2 }' "$tmp/err")
+  echo "$wall $(calc "$nodes / ($(echo "$cpu" | awk '{ print $1 + $2 }'))")"
 }
 
 compare_bench() {
@@ -38,7 +45,9 @@ compare_bench() {
       [ "$which" = new ] && binary=$new
       bench_once "$binary" "$tmp/$which.rows" "$depth" >>"$tmp/$which.nps"
     done
-    printf 'round %d  old %s  new %s nodes/s\n' "$r" "$(tail -1 "$tmp/old.nps")" "$(tail -1 "$tmp/new.nps")"
+    read -r ow oc <<<"$(tail -1 "$tmp/old.nps")"
+    read -r nw nc <<<"$(tail -1 "$tmp/new.nps")"
+    printf 'round %d  old %s  new %s nodes/s  (per processor second: old %.0f  new %.0f)\n' "$r" "$ow" "$nw" "$oc" "$nc"
     if ! cmp -s "$tmp/old.rows" "$tmp/new.rows"; then
       echo "node counts differ (position, old nodes, new nodes):"
       join "$tmp/old.rows" "$tmp/new.rows" | awk '$2 != $3' | head -20
@@ -47,35 +56,14 @@ compare_bench() {
   done
   local total
   total=$(awk '{ s += $2 } END { print s }' "$tmp/new.rows")
-  local mo mn
-  mo=$(median <"$tmp/old.nps")
-  mn=$(median <"$tmp/new.nps")
-  echo "depth $depth, $rounds rounds, $total nodes in both builds"
-  printf 'median nodes/s  old %.0f  new %.0f  ratio new/old %.3f\n' "$mo" "$mn" "$(calc "$mn / $mo")"
-}
-
-# Wall seconds of one process running one perft ("engine" or "stockfish" syntax).
-perft_run() {
-  local kind=$1 binary=$2 depth=$3 start end
-  start=$(date +%s.%N)
-  if [ "$kind" = stockfish ]; then
-    printf 'position startpos\ngo perft %s\nquit\n' "$depth" | "$binary" >"$tmp/perft.out"
-    grep -q "^Nodes searched" "$tmp/perft.out"
-  else
-    printf 'perft %s\nquit\n' "$depth" | "$binary" >"$tmp/perft.out"
-    grep -q "^Perft:" "$tmp/perft.out"
-  fi
-  end=$(date +%s.%N)
-  calc "$end - $start"
-}
-
-# Seconds of the perft itself: a run at depth 1 gives the start-up cost to take off
-# (the reference loads its network at start-up).
-perft_once() {
-  local full startup
-  full=$(perft_run "$1" "$2" "$3")
-  startup=$(perft_run "$1" "$2" 1)
-  calc "$full - $startup"
+  local mo mn co cn
+  mo=$(awk '{ print $1 }' "$tmp/old.nps" | median)
+  mn=$(awk '{ print $1 }' "$tmp/new.nps" | median)
+  co=$(awk '{ print $2 }' "$tmp/old.nps" | median)
+  cn=$(awk '{ print $2 }' "$tmp/new.nps" | median)
+  echo "depth $depth, $rounds rounds, $total nodes in both builds, the same in every position"
+  printf 'median nodes/s                   old %.0f  new %.0f  ratio new/old %.3f\n' "$mo" "$mn" "$(calc "$mn / $mo")"
+  printf 'median nodes per processor second  old %.0f  new %.0f  ratio new/old %.3f\n' "$co" "$cn" "$(calc "$cn / $co")"
 }
 
 compare_perft() {
