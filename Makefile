@@ -6,18 +6,50 @@ CMAKE ?= cmake
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
 RELEASE = build/release
+TRAIN = build/train
+PROFILE = $(CURDIR)/build/profile
 ASAN = build/asan
 TSAN = build/tsan
 
-.PHONY: all build run test test-slow test-asan test-tsan bench speed speed-perft format clean
+# The engine is built guided by a profile (PGO=off builds it without): an instrumented
+# build in $(TRAIN) runs a short benchmark (one thread, then two) and perft, and the
+# release build is optimised by the counts. The training runs again only when the
+# instrumented binary changed.
+PGO ?= on
+ifeq ($(PGO),on)
+PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE)
+else
+PROFILE_FLAGS = -DQUILLFEN_PROFILE=
+endif
+
+.PHONY: all build engine profile run test test-slow test-asan test-tsan bench speed speed-perft format clean
 
 all: build
 
-build:
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH)
+# The engine and the tests.
+build: profile
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) $(PROFILE_FLAGS)
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
-run: build
+# The engine alone.
+engine: profile
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) $(PROFILE_FLAGS)
+	$(CMAKE) --build $(RELEASE) -j $(JOBS) --target quillfen
+
+profile:
+ifeq ($(PGO),on)
+	$(CMAKE) -S . -B $(TRAIN) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_TESTS=OFF \
+	  -DQUILLFEN_PROFILE=generate -DQUILLFEN_PROFILE_DIR=$(PROFILE)
+	$(CMAKE) --build $(TRAIN) -j $(JOBS) --target quillfen
+	@if [ ! -f $(PROFILE)/trained ] || [ $(TRAIN)/quillfen -nt $(PROFILE)/trained ]; then \
+	  echo "Training the profile-guided build"; \
+	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
+	  printf 'setvalue Threads 1\nbench 9\nsetvalue Threads 2\nbench 6\nperft 5\nquit\n' \
+	    | ./$(TRAIN)/quillfen > /dev/null 2>&1 && touch $(PROFILE)/trained; \
+	fi
+endif
+
+run: engine
 	./$(RELEASE)/quillfen
 
 test: build
@@ -38,19 +70,19 @@ test-tsan:
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -LE slow
 
 # The single-thread benchmark at depth 12: its node count is the search's signature.
-bench: build
+bench: engine
 	printf 'setvalue Threads 1\nbench 12\nquit\n' | ./$(RELEASE)/quillfen
 
 # Speed against another build, both run alternately: make speed BASE=path/to/old/quillfen
 # (ROUNDS rounds of the one-thread benchmark at DEPTH; the median nodes/s and their ratio).
 ROUNDS ?= 5
 DEPTH ?= 12
-speed: build
+speed: engine
 	@test -n "$(BASE)" || { echo "make speed BASE=path/to/other/quillfen"; exit 2; }
 	scripts/speed.sh $(BASE) ./$(RELEASE)/quillfen $(ROUNDS) $(DEPTH)
 
 # Perft 6 leaves per second, against stockfish's "go perft" when it is installed.
-speed-perft: build
+speed-perft: engine
 	scripts/speed.sh --perft ./$(RELEASE)/quillfen $(ROUNDS) 6
 
 format:
