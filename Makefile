@@ -3,11 +3,14 @@
 ARCH ?= native
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
+# WERROR=ON makes every warning an error (CI).
+WERROR ?= OFF
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
 RELEASE = build/release
 TRAIN = build/train
 PROFILE = $(CURDIR)/build/profile
+DEBUG = build/debug
 ASAN = build/asan
 TSAN = build/tsan
 
@@ -21,25 +24,27 @@ PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE)
 else
 PROFILE_FLAGS = -DQUILLFEN_PROFILE=
 endif
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR)
 
-.PHONY: all build engine profile run test test-slow test-asan test-tsan bench speed speed-perft format clean
+.PHONY: all build engine profile run test test-slow test-debug test-asan test-tsan bench speed speed-perft format \
+  format-check clean
 
 all: build
 
 # The engine and the tests.
 build: profile
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) $(PROFILE_FLAGS)
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
 # The engine alone.
 engine: profile
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) $(PROFILE_FLAGS)
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
 	$(CMAKE) --build $(RELEASE) -j $(JOBS) --target quillfen
 
 profile:
 ifeq ($(PGO),on)
-	$(CMAKE) -S . -B $(TRAIN) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_TESTS=OFF \
-	  -DQUILLFEN_PROFILE=generate -DQUILLFEN_PROFILE_DIR=$(PROFILE)
+	$(CMAKE) -S . -B $(TRAIN) $(RELEASE_FLAGS) -DQUILLFEN_TESTS=OFF -DQUILLFEN_PROFILE=generate \
+	  -DQUILLFEN_PROFILE_DIR=$(PROFILE)
 	$(CMAKE) --build $(TRAIN) -j $(JOBS) --target quillfen
 	@if [ ! -f $(PROFILE)/trained ] || [ $(TRAIN)/quillfen -nt $(PROFILE)/trained ]; then \
 	  echo "Training the profile-guided build"; \
@@ -59,13 +64,19 @@ test: build
 test-slow: build
 	cd $(RELEASE) && ctest $(CTEST_FLAGS) -L slow
 
+# Asserts on, optimised only as far as debugging allows.
+test-debug:
+	$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR)
+	$(CMAKE) --build $(DEBUG) -j $(JOBS)
+	cd $(DEBUG) && ctest $(CTEST_FLAGS) -LE slow
+
 test-asan:
-	$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_SANITIZE=address
+	$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR) -DQUILLFEN_SANITIZE=address
 	$(CMAKE) --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS) -LE slow
 
 test-tsan:
-	$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_SANITIZE=thread
+	$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR) -DQUILLFEN_SANITIZE=thread
 	$(CMAKE) --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -LE slow
 
@@ -87,6 +98,10 @@ speed-perft: engine
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Lists the files clang-format would change.
+format-check:
+	.ci/check_format
 
 clean:
 	rm -rf build

@@ -25,6 +25,7 @@ SliderMagic bishopMagics[64];
 
 // Magic multipliers and shifts, a1..h8. Several squares use fewer index bits than
 // their relevant occupancy; the multipliers make colliding occupancies share attacks.
+// clang-format off
 const uint64_t rookMagic[64] = {
     0x8880004002208A10ULL, 0x0840100040042004ULL, 0x0180281000802000ULL, 0x0180048010000800ULL,
     0x060020A200100408ULL, 0x210002880C000100ULL, 0x0100420024008900ULL, 0x808001288014C100ULL,
@@ -84,6 +85,7 @@ const int32_t bishopShift[64] = {
     60, 60, 59, 59, 59, 59, 60, 60,
     59, 60, 59, 59, 59, 59, 60, 59,
 };
+// clang-format on
 
 namespace {
 
@@ -148,12 +150,14 @@ void buildSliderTable(const Bitboard* mask, const uint64_t* magic, const int32_t
 
 }  // namespace
 
+// clang-format off
 const Bitboard adjacentOnRank[16] = {
     adjacentFiles(24), adjacentFiles(25), adjacentFiles(26), adjacentFiles(27),
     adjacentFiles(28), adjacentFiles(29), adjacentFiles(30), adjacentFiles(31),
     adjacentFiles(32), adjacentFiles(33), adjacentFiles(34), adjacentFiles(35),
     adjacentFiles(36), adjacentFiles(37), adjacentFiles(38), adjacentFiles(39),
 };
+// clang-format on
 
 void initSliderTables() {
   for (int s = 0; s < 64; ++s) squareBB[s] = 1ULL << s;

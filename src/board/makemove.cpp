@@ -1,10 +1,12 @@
 // Copy-make: applying one move to a fresh child, with every key, the material key,
 // the castling rights, the en-passant square and both attack maps brought up to date.
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "board/castling.h"
 #include "board/position.h"
+#include "board/validate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
@@ -140,13 +142,23 @@ inline void Position::updateMaterialAfterPromotion(Piece promoted, Piece capture
                    MATERIAL_KEY_WEIGHTS[captured];
 }
 
-bool Position::makeMove(Move move) {
+bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   const Square from = moveFrom(move), to = moveTo(move);
   const Piece piece = board[from];
   const Color us = Color(sideToMove), them = opponent(us);
   const Bitboard occupiedBefore = occupied();
   Bitboard placed = squareBB[to];
   uint32_t changedPieces = 0;  // piece codes whose union of attacks must be rebuilt
+
+  // A pseudo-legal move of the side to move: its own piece leaves the from-square (a
+  // Chess960 king may castle onto its own square), and what it takes is an enemy piece
+  // other than the king (a Chess960 castling names the square of its own rook).
+  // Promotions, en passant and castling move the right piece.
+  assert((from != to || moveType(move) == CASTLING) && piece != BLANK && colorOf(piece) == us);
+  assert(moveType(move) == CASTLING || board[to] == BLANK || (colorOf(board[to]) == them && typeOf(board[to]) != KING));
+  assert(moveType(move) != PROMOTION || (typeOf(piece) == PAWN && relativeRank(us, rankOf(to)) == 7));
+  assert(moveType(move) != ENPASSANT || (typeOf(piece) == PAWN && to == epSquare));
+  assert(moveType(move) != CASTLING || typeOf(piece) == KING);
 
   ++pliesFromRoot;
   capturedPiece = board[to];
@@ -256,10 +268,12 @@ bool Position::makeMove(Move move) {
   // key changed (or the inherited entry is not this thread's).
   if ((capturedPiece != BLANK && moveType(move) != CASTLING) || moveType(move) == PROMOTION)
     material = materialEntryOf(*this);
-  if (material->flags & MAT_INSUFFICIENT) result = 2;
+  if (material->flags & MAT_INSUFFICIENT) result = RESULT_DRAW;
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
+  if (prefetch.lines)
+    __builtin_prefetch(static_cast<const char*>(prefetch.lines) + KeyPrefetch::LINE_BYTES * (hashKey & prefetch.mask));
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).
@@ -268,7 +282,10 @@ bool Position::makeMove(Move move) {
   attackedByUs = (changedCodes & (WHITE_CODES << them)) ? attackedBy(them) : attackedByThem;
   attackedByThem = attackedBy(us);
   lastMove = move;
-  return !(attackedByUs & squareBB[kingSquare[us]]);
+  const bool legal = !(attackedByUs & squareBB[kingSquare[us]]);
+  // Debug builds check the whole position, recomputed from scratch, after every legal move.
+  assert(!legal || findInconsistency(*this).empty());
+  return legal;
 }
 
 uint64_t Position::keyAfter(Move move) const {

@@ -4,6 +4,7 @@
 #include "board/movepicker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "board/attacks.h"
@@ -89,6 +90,7 @@ struct QuietScoring {
     Move m = orderingMove(move);
     Square from = moveFrom(m), to = moveTo(m);
     Piece piece = pos.board[from];
+    assert(piece < BLANK);
     int score = (*history)[piece][from][to] - distance(to, enemyKing);
     if (counterRow) score += 2 * counterRow[piece][to];
     if (followupRow) score += 2 * followupRow[piece][to];

@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -37,6 +38,23 @@ using ContinuationTable = int16_t[12][64][12][64];  // [previous piece][its to][
 constexpr int MAX_PSEUDO_LEGAL_MOVES = (8 + 2) + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8;
 constexpr int MAX_MOVES = MAX_PSEUDO_LEGAL_MOVES + 1;
 static_assert(MAX_MOVES == 324);
+
+// A caller's hook into makeMove: memory it wants fetched for the new position's key,
+// a table of 64-byte lines indexed by the key's low bits (key & mask). Plain data, so
+// the hook costs makeMove no call; without lines nothing is fetched.
+struct KeyPrefetch {
+  static constexpr size_t LINE_BYTES = 64;
+  const void* lines = nullptr;
+  uint64_t mask = 0;
+};
+
+// What the rules say of a position; gameResult works it out once and caches it in `result`.
+enum GameResult : int32_t {
+  RESULT_UNKNOWN = 0,  // not yet asked
+  RESULT_ONGOING = 1,
+  RESULT_DRAW = 2,  // fifty moves, repetition, insufficient material or stalemate
+  RESULT_MATE = 3,  // the side to move is checkmated
+};
 
 // Why the FEN reader refused a text (the caller keeps its previous position).
 enum class FenError : uint8_t {
@@ -86,7 +104,7 @@ struct Position {
   Bitboard blockers[2];
   Bitboard kingSliders[2];
   int32_t pickIndex, stageStart, stage;
-  int32_t result;
+  GameResult result;
   Value staticEval;
   Move hashMove;
   Move* killers;
@@ -121,10 +139,13 @@ struct Position {
 
   // --- Making moves and position state (makemove.cpp, gamestate.cpp) ---
   // Applies a pseudo-legal move to this freshly constructed child; true when the
-  // side that moved is not left in check.
-  bool makeMove(Move move);
-  // The hash key the child would have after a pseudo-legal move, without making it: the
-  // search fetches the child's table cluster while it still decides about the move.
+  // side that moved is not left in check. As soon as the child's key is final, the
+  // line `prefetch` names for it is fetched while the attack maps are brought up to
+  // date (the search's table entry for the child).
+  bool makeMove(Move move, KeyPrefetch prefetch = {});
+  // The hash key the child would have after a pseudo-legal move, without making it: a
+  // caller can fetch what it needs for the child while it still decides about the move,
+  // earlier than makeMove's hook would.
   uint64_t keyAfter(Move move) const;
   // The hash key after the null move (switchSide with no en-passant square).
   uint64_t keyAfterNullMove() const {
@@ -140,7 +161,7 @@ struct Position {
   int32_t materialKeyOf() const;
   bool isUnusualMaterial() const;
   bool isRepetition() const;
-  int gameResult();
+  GameResult gameResult();
   // The static evaluation for the side to move, or the draw or mate value when the
   // game is over; cached in staticEval.
   Value evaluate();
@@ -155,6 +176,8 @@ struct Position {
   void generateEvasions();
   void generateQuietChecks();
   void generateLegal();
+  // Whether the move is one of the legal moves here (checked against a generated list).
+  bool isLegal(Move move) const;
   bool isPseudoLegal(Move move) const;
   bool givesCheck(Move move);
 
@@ -241,7 +264,7 @@ inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
 inline void Position::clearPerNodeFields() {
   moveCount = 0;
   blockers[WHITE] = blockers[BLACK] = ALL_SQUARES;
-  result = 0;
+  result = RESULT_UNKNOWN;
   staticEval = VALUE_NOTYETDETERMINED;
   lastMove = MOVE_NONE;
   capturedPiece = BLANK;
@@ -252,6 +275,7 @@ inline void Position::clearPerNodeFields() {
 // Forced inline: makeMove calls these on its hottest path and the compiler, seeing a
 // large caller, would otherwise keep them out of line.
 [[gnu::always_inline]] inline void Position::addPiece(Piece piece, Square square) {
+  assert(piece < BLANK && square < 64 && board[square] == BLANK);
   board[square] = piece;
   byType[typeOf(piece)] |= squareBB[square];
   byColor[colorOf(piece)] |= squareBB[square];
@@ -260,6 +284,7 @@ inline void Position::clearPerNodeFields() {
 }
 
 [[gnu::always_inline]] inline void Position::removePiece(Piece piece, Square square) {
+  assert(piece < BLANK && square < 64 && board[square] == piece);
   board[square] = BLANK;
   byType[typeOf(piece)] ^= squareBB[square];
   byColor[colorOf(piece)] ^= squareBB[square];

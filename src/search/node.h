@@ -33,9 +33,9 @@ inline void checkLimits(Search& s) {
 // the node ends here, with its value in `result`.
 inline bool endsHere(Position& pos, Value& alpha, Value& beta, Value& result) {
   const int ply = pos.pliesFromRoot;
-  int state = pos.gameResult();
-  if (state == 2) return result = drawValue(pos.sideToMove), true;
-  if (state == 3) return result = Value(ply - VALUE_MATE), true;
+  const GameResult state = pos.gameResult();
+  if (state == RESULT_DRAW) return result = drawValue(pos.sideToMove), true;
+  if (state == RESULT_MATE) return result = Value(ply - VALUE_MATE), true;
   alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));
   beta = std::min<Value>(beta, Value(VALUE_MATE - 1 - ply));
   return result = alpha, alpha >= beta;
@@ -49,9 +49,24 @@ inline bool probeTable(uint64_t key, TTEntry& copy, TTEntry*& slot) {
 }
 
 template <Variant V>
-inline void storeTable(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval) {
-  if (V == Variant::SINGLE) transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
-  else transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
+inline void storeTable(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval) {
+  if (V == Variant::SINGLE)
+    transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
+  else
+    transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
+}
+
+// Given to makeMove: the child's probe will want its cluster, so the fetch starts
+// while makeMove still recomputes the attack maps.
+inline KeyPrefetch tablePrefetch() {
+  static_assert(sizeof(TTCluster) == KeyPrefetch::LINE_BYTES, "a cluster is the line the key selects");
+  return {transpositionTable.clusters(), transpositionTable.clusterCount() - 1};
+}
+
+// Starts fetching the cluster of a key the search will probe soon: the search calls it
+// as soon as it knows a child's key, before makeMove (whose hook would fetch later).
+inline void prefetchTable(uint64_t key) {
+  __builtin_prefetch(transpositionTable.clusters() + (key & (transpositionTable.clusterCount() - 1)));
 }
 
 template <Variant V>

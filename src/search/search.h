@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "book/book.h"
 #include "search/statistics.h"
 #include "search/timeman.h"
 
@@ -25,9 +26,16 @@ struct PositionBuffer {
   void assign(const Position& p) { std::memcpy(static_cast<void*>(bytes), &p, sizeof(Position)); }
 };
 
-// Best move in the low half, its score in the high half.
-using MoveAndScore = uint32_t;
-constexpr MoveAndScore packMoveAndScore(Move m, Value v) { return uint32_t(uint16_t(v)) << 16 | m; }
+// What an information line reports: the kind of score of a searched line, or why
+// the answer needed no search. The XBoard line marks upper and lower bounds.
+enum class InfoBound : int {
+  EXACT = 0,
+  UPPER = 1,  // the line failed low
+  LOWER = 2,  // the line failed high
+  TABLEBASE = 3,
+  NO_MOVE = 4,
+  BOOK = 5,
+};
 
 // Largest ply of the tree; deeper nodes only evaluate.
 constexpr int MAX_PLY = 127;
@@ -39,10 +47,11 @@ struct Search {
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  MoveAndScore think(const Position& position);
+  // The answer: the best move with its score.
+  ValuedMove think(const Position& position);
   void perSearchReset();
   void newGameReset();
-  void printInfoLine(int line, int boundCode);
+  void printInfoLine(int line, InfoBound bound);
   void printDiagnostic(const std::string& text) const;
   std::string pvText(const Position& position, int depth);
   void reportRootMove(int depth, int index, Move move);
@@ -61,6 +70,7 @@ struct Search {
   // the front end stops the search, even when the search ends by itself.
   std::atomic<bool> holdResult{false};
   std::string bookFile;  // empty: no book
+  bool ownBook = false;  // the OwnBook option, copied in by the front end before each search
   int32_t rootMoveCount = 0;
   ValuedMove rootMoves[MAX_MOVES] = {};
   PositionBuffer rootPosition;
@@ -70,6 +80,7 @@ struct Search {
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
   mutable std::mutex statusLock;
+  std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
   SearchStatistics statistics;                 // counter moves and cutoff counters, shared by all threads
   std::string statusLine;
@@ -77,11 +88,12 @@ struct Search {
   Move ponderMove = MOVE_NONE;
   int32_t iterationDepth = 0;
   int64_t elapsed = 1;
-  uint64_t tbHits = 0;
+  std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
 
  private:
   void iterate(Value center);
+  bool playBookMove();
   void waitWhilePondering();
   void startHelpers();
   void joinHelpers();

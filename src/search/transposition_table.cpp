@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-
-#include "frontend/output.h"
 
 TranspositionTable transpositionTable;
 
@@ -50,10 +49,6 @@ void* mapZeroed(size_t bytes, size_t& mappedBytes) {
   return block;
 }
 
-std::string sizeText(uint64_t bytes) {
-  return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
-}
-
 }  // namespace
 
 TranspositionTable::TranspositionTable() : clusters_(minimum_), mask_(MIN_CLUSTERS - 1) {}
@@ -83,11 +78,7 @@ bool TranspositionTable::resize(int mb) {
   if (count > MIN_CLUSTERS) {
     block =
         count <= SIZE_MAX / sizeof(TTCluster) - HUGE_PAGE ? mapZeroed(count * sizeof(TTCluster), blockBytes) : nullptr;
-    if (!block) {
-      printInfo("Could not allocate a hash table of " + std::to_string(mb) + " MB, keeping the current one of " +
-                sizeText(clusterCount() * sizeof(TTCluster)));
-      return false;
-    }
+    if (!block) return false;
     auto address = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
     fresh = reinterpret_cast<TTCluster*>(address);
   }
@@ -177,16 +168,19 @@ bool TranspositionTable::probeShared(uint64_t key, TTEntry& copy, TTEntry*& slot
   return false;
 }
 
-void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                Value staticEval) {
+  // The depth byte is signed: quiescence depths are negative, tablebase results 127.
+  assert(depth >= -128 && depth <= DEPTH_TABLEBASE && bound <= BOUND_EXACT);
   if (slot->keyWord == 0) ++fillCount_;
   if (move == MOVE_NONE && slot->keyWord == key) move = slot->move();
   slot->data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);
   slot->keyWord = key;
 }
 
-void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                      Value staticEval) {
+  assert(depth >= -128 && depth <= DEPTH_TABLEBASE && bound <= BOUND_EXACT);
   uint64_t oldData = loadShared(slot->data);
   if (move == MOVE_NONE && (loadShared(slot->keyWord) ^ oldData) == key) move = Move(oldData & MOVE_BITS);
   uint64_t data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);
@@ -208,6 +202,11 @@ Move TranspositionTable::findMoveShared(uint64_t key) const {
     if ((loadShared(entries[i].keyWord) ^ data) == key) return Move(data & MOVE_BITS);
   }
   return MOVE_NONE;
+}
+
+std::string TranspositionTable::sizeText() const {
+  const uint64_t bytes = clusterCount() * sizeof(TTCluster);
+  return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
 int TranspositionTable::hashfullShared() const {

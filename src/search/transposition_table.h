@@ -18,11 +18,13 @@
 
 static_assert(std::endian::native == std::endian::little, "the entry layout and the dump file are little-endian");
 
-// Bound codes, the low two bits of genBound.
-constexpr int BOUND_NONE = 0;  // only in empty slots
-constexpr int BOUND_UPPER = 1;
-constexpr int BOUND_LOWER = 2;
-constexpr int BOUND_EXACT = 3;
+// What a stored value is to the true score: the low two bits of genBound.
+enum Bound : uint8_t {
+  BOUND_NONE = 0,   // only in empty slots
+  BOUND_UPPER = 1,  // the true score is at most the value (no move reached alpha)
+  BOUND_LOWER = 2,  // at least the value (a move reached beta)
+  BOUND_EXACT = 3,
+};
 
 // Depth stored for tablebase results.
 constexpr int DEPTH_TABLEBASE = 127;
@@ -49,7 +51,7 @@ struct TTEntry {
   Value staticEval() const { return Value(uint16_t(data >> 32)); }
   uint8_t genBound() const { return uint8_t(data >> 48); }
   uint8_t generation() const { return genBound() & 0xFC; }
-  int bound() const { return genBound() & 3; }
+  Bound bound() const { return Bound(genBound() & 3); }
   int depth() const { return int8_t(data >> 56); }
 };
 static_assert(sizeof(TTEntry) == 16);
@@ -89,8 +91,8 @@ class TranspositionTable {
   static uint64_t clusterCountFor(int mb);
 
   // Rebuilds the table, empty, for a size in megabytes; nothing happens when the size is the
-  // current one. When the memory cannot be had, the current table stays as it is, a line is
-  // printed through printInfo and the result is false.
+  // current one. When the memory cannot be had, the current table stays as it is and the
+  // result is false (the caller tells the user).
   bool resize(int mb);
   // Empties every slot and the fill count.
   void clear();
@@ -103,14 +105,12 @@ class TranspositionTable {
 
   // Writes a result into the slot a probe of the same mode returned. A result without a
   // move keeps the stored move when the slot already holds this position.
-  void store(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval);
-  void storeShared(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval);
+  void store(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval);
+  void storeShared(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval);
 
   // The move stored for a key, 0 if none; neither counts nor refreshes.
   Move findMove(uint64_t key) const;
   Move findMoveShared(uint64_t key) const;
-
-  void prefetch(uint64_t key) const { __builtin_prefetch(&clusters_[key & mask_], 0, 3); }
 
   // Per mille of slots filled, from the single-thread fill count.
   int hashfull() const { return int(fillCount_ * 1000 / (4 * (mask_ + 1))); }
@@ -128,6 +128,8 @@ class TranspositionTable {
   bool dump(const std::string& fileName, const std::string& fen) const;
 
   uint64_t clusterCount() const { return mask_ + 1; }
+  // The memory of the current table for a person: "64 KB", "32 MB".
+  std::string sizeText() const;
   int sizeMb() const { return sizeMb_; }
   uint64_t probeCount() const { return probeCount_; }
   uint64_t hitCount() const { return hitCount_; }

@@ -238,8 +238,8 @@ TEST(UciProcess, SearchMovesRestrictTheRoot) {
 }
 
 TEST(UciProcess, TinyClocksAreAnsweredInTime) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
 #endif
   UciEngine e;
   struct Case {

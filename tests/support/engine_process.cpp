@@ -21,7 +21,7 @@ int remainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir) {
+EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir, bool withStderr) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   signal(SIGPIPE, SIG_IGN);
@@ -30,6 +30,7 @@ EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir)
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
+    if (withStderr) dup2(out[1], STDERR_FILENO);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     std::vector<char*> argv;

@@ -1,0 +1,140 @@
+// The opening book through the UCI front end of the built binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <sstream>
+
+#include "board/board_test_util.h"
+#include "support/book_file.h"
+#include "support/engine_process.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// An engine after the handshake with one search thread, the book switched on.
+class BookEngine {
+ public:
+  explicit BookEngine(const std::string& bookFile) {
+    engine_.send("uci");
+    EXPECT_FALSE(engine_.readUntil("uciok").empty());
+    engine_.send("setoption name Threads value 1");
+    engine_.send("setoption name Hash value 16");
+    engine_.send("setoption name Ponder value true");
+    engine_.send("setoption name OwnBook value true");
+    engine_.send("setoption name BookFile value " + bookFile);
+    engine_.send("ucinewgame");
+  }
+  void send(const std::string& line) { engine_.send(line); }
+  // Every line of the answer to "go", bestmove last; empty on timeout.
+  std::vector<std::string> go(const std::string& moves, const std::string& limits) {
+    engine_.send("position startpos" + (moves.empty() ? "" : " moves " + moves));
+    engine_.send("go " + limits);
+    return engine_.readUntil("bestmove", 30s);
+  }
+
+ private:
+  EngineProcess engine_;
+};
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The legal moves after the game moves from the start position.
+std::vector<std::string> legalAfter(const std::string& moves) {
+  std::deque<Position> game(1);
+  Position* last = playMoves(game, words(moves));
+  return last ? legalMoveTexts(*last) : std::vector<std::string>{};
+}
+
+bool isIn(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+// Book moves answer without a search, and the bestmove line names a legal reply.
+TEST(UciBook, BookMovesWithPonderReplies) {
+  CastlingStateGuard guard;
+  BookEngine e(sharedBookPath());
+  std::string game;
+  for (int ply = 0; ply < 6; ++ply) {
+    SCOPED_TRACE("after: " + game);
+    auto lines = e.go(game, "wtime 600000 btime 600000");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(has(lines, "info string Book move"));
+    for (const auto& l : lines) {
+      if (startsWith(l, "info depth")) {
+        EXPECT_NE(l.find(" nodes 0 "), std::string::npos) << l;
+      }
+    }
+    auto answer = words(lines.back());
+    ASSERT_EQ(answer.size(), 4u) << lines.back();
+    EXPECT_EQ(answer[2], "ponder");
+    if (ply == 0) {
+      EXPECT_TRUE(answer[1] == "e2e4" || answer[1] == "d2d4" || answer[1] == "c2c4") << answer[1];
+    }
+    ASSERT_TRUE(isIn(legalAfter(game), answer[1])) << answer[1];
+    game += (game.empty() ? "" : " ") + answer[1];
+    EXPECT_TRUE(isIn(legalAfter(game), answer[3])) << answer[3];
+  }
+}
+
+// Whatever is wrong with the book file, the engine searches and plays a legal move.
+TEST(UciBook, DamagedOrMissingBooksGiveASearchedMove) {
+  CastlingStateGuard guard;
+  Position start;
+  std::string noise;
+  for (int i = 0; i < 16 * 300 + 9; ++i) noise += char(i * 7919 % 251);
+  BookFile empty("uci_empty.bin", "");
+  BookFile truncated("uci_truncated.bin", bookBytes({{start.hashKey, bookMove("e2e4"), 1}}).substr(0, 15));
+  BookFile garbage("uci_garbage.bin", noise);
+  // The key matches, the moves are not legal (a pawn three squares, a promotion code 6).
+  BookFile illegal("uci_illegal.bin",
+                   bookBytes({{start.hashKey, bookMove("e2e5"), 9}, {start.hashKey, bookMove("g1g3", 6), 9}}));
+  for (const std::string& path : {scratchPath("uci_missing.bin"), empty.path(), truncated.path(), garbage.path(),
+                                  illegal.path(), testing::TempDir()}) {
+    SCOPED_TRACE(path);
+    BookEngine e(path);
+    auto lines = e.go("", "depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FALSE(has(lines, "info string Book move"));
+    auto answer = words(lines.back());
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_TRUE(isIn(legalAfter(""), answer[1])) << lines.back();
+  }
+}
+
+// OwnBook off stops the probes at once; a corrected BookFile is used from the next game.
+TEST(UciBook, OptionChangesTakeEffect) {
+  CastlingStateGuard guard;
+  Position start;
+  BookFile book("uci book with blanks.bin", bookBytes({{start.hashKey, bookMove("b2b3"), 1}}));
+  BookEngine e(scratchPath("uci_missing.bin"));
+  auto lines = e.go("", "depth 2");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_FALSE(has(lines, "info string Book move"));
+
+  e.send("setoption name BookFile value " + book.path());
+  e.send("ucinewgame");
+  lines = e.go("", "depth 2");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(has(lines, "info string Book move"));
+  EXPECT_TRUE(startsWith(lines.back(), "bestmove b2b3 ponder ")) << lines.back();
+
+  e.send("setoption name OwnBook value false");
+  lines = e.go("", "depth 2");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_FALSE(has(lines, "info string Book move"));
+}
