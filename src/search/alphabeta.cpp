@@ -250,8 +250,6 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   while (Move m = pos.nextMove()) {
     ++moveIndex;
     if (m == excludedMove) continue;
-    // The child probes the table first thing; fetch its cluster while the move is weighed.
-    prefetchTable(pos.keyAfter(m));
     const Square to = moveTo(m);
     const int depthIndex = std::min(depth, 63), moveSlot = std::min(moveIndex, 63);
     const int lmrDepth = lmrAllowed ? depth - Reduction[depthIndex][moveSlot] : depth;
@@ -265,6 +263,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
         (moveIndex >= 4 * depth || pos.seeSign(m) < 0))
       continue;
 
+    // The child probes the table first thing; its cluster is fetched while the move is made.
+    prefetchTable(pos.keyAfter(m));
     Position child(&pos);
     if (!child.makeMove(m)) continue;
 
