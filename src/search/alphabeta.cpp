@@ -259,8 +259,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     if (!pvNode && lmrDepth <= 4 && !inCheck && m != ttMove && m != counterMove &&
         std::abs(bestValue) <= VALUE_MATE_THRESHOLD && m != killers[0] && m != killers[1] &&
         ((moveType(m) == NORMAL && pos.board[to] == BLANK) || currentStage(pos) == STAGE_BAD_CAPTURES) &&
-        !(typeOf(pos.board[moveFrom(m)]) == PAWN && relativeRank(us, rankOf(to)) >= 4) && !pos.givesCheck(m) &&
-        (moveIndex >= 4 * depth || pos.seeSign(m) < 0))
+        !(typeOf(pos.board[moveFrom(m)]) == PAWN && relativeRank(us, rankOf(to)) >= 4) &&
+        (moveIndex >= 4 * depth || pos.seeSign(m) < 0) && !pos.givesCheck(m))
       continue;
 
     // The child probes the table first thing; its cluster is fetched while the move is made.
