@@ -15,12 +15,14 @@ ASAN = build/asan
 TSAN = build/tsan
 
 # The engine is built guided by a profile (PGO=off builds it without): an instrumented
-# build in $(TRAIN) runs a short benchmark (one thread, then two) and perft, and the
-# release build is optimised by the counts. The training runs again only when the
-# instrumented binary changed.
+# build in $(TRAIN) runs a short one-thread benchmark and perft, and the release build
+# is optimised by the counts. The training runs again only when the instrumented binary
+# changed, and then the whole engine is compiled again, so that no part of it keeps the
+# counts of an older training. (One thread: the counts, and so the build, are the same
+# on every run.)
 PGO ?= on
 ifeq ($(PGO),on)
-PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE)
+PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE) -DQUILLFEN_PROFILE_ID=$$(cat $(PROFILE)/trained)
 else
 PROFILE_FLAGS = -DQUILLFEN_PROFILE=
 endif
@@ -49,8 +51,8 @@ ifeq ($(PGO),on)
 	@if [ ! -f $(PROFILE)/trained ] || [ $(TRAIN)/quillfen -nt $(PROFILE)/trained ]; then \
 	  echo "Training the profile-guided build"; \
 	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
-	  printf 'setvalue Threads 1\nbench 9\nsetvalue Threads 2\nbench 6\nperft 5\nquit\n' \
-	    | ./$(TRAIN)/quillfen > /dev/null 2>&1 && touch $(PROFILE)/trained; \
+	  printf 'setvalue Threads 1\nbench 9\nperft 5\nquit\n' | ./$(TRAIN)/quillfen > /dev/null 2>&1 && \
+	  date +%s%N > $(PROFILE)/trained; \
 	fi
 endif
 
