@@ -171,10 +171,14 @@ void initSliderTables() {
   for (int a = 0; a < 64; ++a) {
     for (int b = a + 1; b < 64; ++b) {
       int step = 0;
-      if ((a & 7) == (b & 7)) step = 8;
-      else if ((a >> 3) == (b >> 3)) step = 1;
-      else if ((b - a) % 9 == 0 && (b & 7) > (a & 7)) step = 9;
-      else if ((b - a) % 7 == 0 && (b & 7) < (a & 7)) step = 7;
+      if ((a & 7) == (b & 7))
+        step = 8;
+      else if ((a >> 3) == (b >> 3))
+        step = 1;
+      else if ((b - a) % 9 == 0 && (b & 7) > (a & 7))
+        step = 9;
+      else if ((b - a) % 7 == 0 && (b & 7) < (a & 7))
+        step = 7;
       Bitboard between = 0;
       if (step)
         for (int s = a + step; s < b; s += step) between |= 1ULL << s;
@@ -212,8 +216,8 @@ void initSliderTables() {
     for (const Directions* dp : SLIDER_DIRS) {
       const Directions& dirs = *dp;
       for (int d = 0; d < 4; d += 2) {
-        Bitboard line = rayAttacks(a, dirs[d][0], dirs[d][1], 0) | rayAttacks(a, dirs[d + 1][0], dirs[d + 1][1], 0) |
-                        (1ULL << a);
+        Bitboard line =
+            rayAttacks(a, dirs[d][0], dirs[d][1], 0) | rayAttacks(a, dirs[d + 1][0], dirs[d + 1][1], 0) | (1ULL << a);
         for (Bitboard others = line & ~(1ULL << a); others; others &= others - 1)
           lineBB[a][std::countr_zero(others)] = line;
       }

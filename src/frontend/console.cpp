@@ -163,7 +163,9 @@ int runCommandLine(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]) != "bench") return -1;
   initialize();
   int depth = argc > 2 ? decimalValue(argv[2]) : 12;
-  if (argc > 3) benchFile(argv[3], depth);
-  else benchDefault(depth);
+  if (argc > 3)
+    benchFile(argv[3], depth);
+  else
+    benchDefault(depth);
   return 0;
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/selfplay.h"
+
+#include <gtest/gtest.h>
 
 TEST(SelfPlay, ShortGamesWithRealClocks) {
 #ifdef QUILLFEN_SLOW_BUILD

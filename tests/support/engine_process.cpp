@@ -92,8 +92,10 @@ std::optional<std::string> EngineProcess::readLine(std::chrono::milliseconds tim
     char chunk[4096];
     ssize_t n = read(fromChild_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) eof_ = true;
-    else buffer_.append(chunk, size_t(n));
+    if (n <= 0)
+      eof_ = true;
+    else
+      buffer_.append(chunk, size_t(n));
   }
 }
 

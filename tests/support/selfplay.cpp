@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
-
 class Player {
  public:
   Player() {
@@ -34,7 +32,8 @@ class Player {
 };
 
 // One game; returns false when a side lost on time or answered illegally.
-void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayOutcome& out, const std::string& opening) {
+void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayOutcome& out,
+              const std::string& opening) {
   std::vector<std::unique_ptr<Position>> game;
   game.push_back(std::make_unique<Position>());
   std::string moves;
@@ -99,4 +98,3 @@ SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies) {
   }
   return out;
 }
-
