@@ -61,9 +61,14 @@ compare_bench() {
   mn=$(awk '{ print $1 }' "$tmp/new.nps" | median)
   co=$(awk '{ print $2 }' "$tmp/old.nps" | median)
   cn=$(awk '{ print $2 }' "$tmp/new.nps" | median)
+  local bo bn
+  bo=$(awk '$2 > b { b = $2 } END { print b }' "$tmp/old.nps")
+  bn=$(awk '$2 > b { b = $2 } END { print b }' "$tmp/new.nps")
   echo "depth $depth, $rounds rounds, $total nodes in both builds, the same in every position"
   printf 'median nodes/s                   old %.0f  new %.0f  ratio new/old %.3f\n' "$mo" "$mn" "$(calc "$mn / $mo")"
   printf 'median nodes per processor second  old %.0f  new %.0f  ratio new/old %.3f\n' "$co" "$cn" "$(calc "$cn / $co")"
+  # Other load only ever slows a run down: the best round is the least disturbed one.
+  printf 'best nodes per processor second    old %.0f  new %.0f  ratio new/old %.3f\n' "$bo" "$bn" "$(calc "$bn / $bo")"
 }
 
 compare_perft() {
