@@ -67,8 +67,36 @@ compare_bench() {
   echo "depth $depth, $rounds rounds, $total nodes in both builds, the same in every position"
   printf 'median nodes/s                   old %.0f  new %.0f  ratio new/old %.3f\n' "$mo" "$mn" "$(calc "$mn / $mo")"
   printf 'median nodes per processor second  old %.0f  new %.0f  ratio new/old %.3f\n' "$co" "$cn" "$(calc "$cn / $co")"
+  # Each round's two runs saw much the same machine: the median of the rounds' ratios.
+  local paired
+  paired=$(paste "$tmp/old.nps" "$tmp/new.nps" | awk '{ print $4 / $2 }' | median)
+  printf 'median of the rounds ratios (processor time)          new/old %.3f\n' "$paired"
   # Other load only ever slows a run down: the best round is the least disturbed one.
   printf 'best nodes per processor second    old %.0f  new %.0f  ratio new/old %.3f\n' "$bo" "$bn" "$(calc "$bn / $bo")"
+}
+
+# Wall seconds of one process running one perft ("engine" or "stockfish" syntax).
+perft_run() {
+  local kind=$1 binary=$2 depth=$3 start end
+  start=$(date +%s.%N)
+  if [ "$kind" = stockfish ]; then
+    printf 'position startpos\ngo perft %s\nquit\n' "$depth" | "$binary" >"$tmp/perft.out"
+    grep -q "^Nodes searched" "$tmp/perft.out"
+  else
+    printf 'perft %s\nquit\n' "$depth" | "$binary" >"$tmp/perft.out"
+    grep -q "^Perft:" "$tmp/perft.out"
+  fi
+  end=$(date +%s.%N)
+  calc "$end - $start"
+}
+
+# Seconds of the perft itself: a run at depth 1 gives the start-up cost to take off
+# (the reference loads its network at start-up).
+perft_once() {
+  local full startup
+  full=$(perft_run "$1" "$2" "$3")
+  startup=$(perft_run "$1" "$2" 1)
+  calc "$full - $startup"
 }
 
 compare_perft() {
