@@ -8,19 +8,55 @@ WERROR ?= OFF
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
 RELEASE = build/release
+TRAIN = build/train
+PROFILE = $(CURDIR)/build/profile
 DEBUG = build/debug
 ASAN = build/asan
 TSAN = build/tsan
 
-.PHONY: all build run test test-slow test-debug test-asan test-tsan bench format format-check clean
+# The engine is built guided by a profile (PGO=off builds it without): an instrumented
+# build in $(TRAIN) runs a short one-thread benchmark and perft, and the release build
+# is optimised by the counts. The training runs again only when the instrumented binary
+# changed, and then the whole engine is compiled again, so that no part of it keeps the
+# counts of an older training. (One thread: the counts, and so the build, are the same
+# on every run.)
+PGO ?= on
+ifeq ($(PGO),on)
+PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE) -DQUILLFEN_PROFILE_ID=$$(cat $(PROFILE)/trained)
+else
+PROFILE_FLAGS = -DQUILLFEN_PROFILE=
+endif
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR)
+
+.PHONY: all build engine profile run test test-slow test-debug test-asan test-tsan bench speed speed-perft format \
+  format-check clean
 
 all: build
 
-build:
-	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR)
+# The engine and the tests.
+build: profile
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
-run: build
+# The engine alone.
+engine: profile
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
+	$(CMAKE) --build $(RELEASE) -j $(JOBS) --target quillfen
+
+profile:
+ifeq ($(PGO),on)
+	$(CMAKE) -S . -B $(TRAIN) $(RELEASE_FLAGS) -DQUILLFEN_TESTS=OFF -DQUILLFEN_PROFILE=generate \
+	  -DQUILLFEN_PROFILE_DIR=$(PROFILE)
+	$(CMAKE) --build $(TRAIN) -j $(JOBS) --target quillfen
+	@if [ ! -f $(PROFILE)/trained ] || [ $(TRAIN)/quillfen -nt $(PROFILE)/trained ]; then \
+	  echo "Training the profile-guided build"; \
+	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
+	  printf 'setvalue Threads 1\nbench 9\nperft 5\nquit\n' | ./$(TRAIN)/quillfen > /dev/null 2>&1 && \
+	  date +%s%N > $(PROFILE)/trained; \
+	fi
+endif
+
+run: engine
 	./$(RELEASE)/quillfen
 
 test: build
@@ -47,8 +83,20 @@ test-tsan:
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -LE slow
 
 # The single-thread benchmark at depth 12: its node count is the search's signature.
-bench: build
+bench: engine
 	printf 'setvalue Threads 1\nbench 12\nquit\n' | ./$(RELEASE)/quillfen
+
+# Speed against another build, both run alternately: make speed BASE=path/to/old/quillfen
+# (ROUNDS rounds of the one-thread benchmark at DEPTH; the median nodes/s and their ratio).
+ROUNDS ?= 5
+DEPTH ?= 12
+speed: engine
+	@test -n "$(BASE)" || { echo "make speed BASE=path/to/other/quillfen"; exit 2; }
+	scripts/speed.sh $(BASE) ./$(RELEASE)/quillfen $(ROUNDS) $(DEPTH)
+
+# Perft 6 leaves per second, against stockfish's "go perft" when it is installed.
+speed-perft: engine
+	scripts/speed.sh --perft ./$(RELEASE)/quillfen $(ROUNDS) 6
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

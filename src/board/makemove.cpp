@@ -288,6 +288,39 @@ bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   return legal;
 }
 
+uint64_t Position::keyAfter(Move move) const {
+  using zobrist::pieceKeys;
+  const Square from = moveFrom(move), to = moveTo(move);
+  const Piece piece = board[from], target = board[to];
+  const Color us = Color(sideToMove);
+  uint64_t key = hashKey ^ zobrist::SIDE_KEY ^ pieceKeys[piece][from];
+  if (epSquare != SQ_NONE) key ^= zobrist::enPassantKeys[fileOf(epSquare)];
+  switch (moveType(move)) {
+    case NORMAL:
+      if (target != BLANK) key ^= pieceKeys[target][to];
+      key ^= pieceKeys[piece][to];
+      if (typeOf(piece) == PAWN && (to ^ from) == 16 && (adjacentOnRank[to - 24] & pieces(opponent(us), PAWN)))
+        key ^= zobrist::enPassantKeys[fileOf(to)];
+      break;
+    case PROMOTION:
+      if (target != BLANK) key ^= pieceKeys[target][to];
+      key ^= pieceKeys[makePiece(promotionType(move), us)][to];
+      break;
+    case ENPASSANT:
+      key ^= pieceKeys[piece][to] ^ pieceKeys[PAWN_OF[opponent(us)]][us == WHITE ? to - 8 : to + 8];
+      break;
+    case CASTLING: {
+      const int index = castlingIndex(us, isQueenSideCastling(move));
+      const Piece rook = makePiece(ROOK, us);
+      key ^= pieceKeys[piece][CASTLE_KING_TO[index]] ^ pieceKeys[rook][castleRookSquare[index]] ^
+             pieceKeys[rook][CASTLE_ROOK_TO[index]];
+      break;
+    }
+  }
+  const uint8_t rights = castlingRights & castlingRightsKept[from] & castlingRightsKept[to];
+  return key ^ zobrist::castlingKeys[castlingRights] ^ zobrist::castlingKeys[rights];
+}
+
 void Position::switchSide(Square newEpSquare, Move newLastMove) {
   sideToMove ^= 1;
   hashKey ^= zobrist::SIDE_KEY;

@@ -56,35 +56,52 @@ bool lastMoveTarget(const Position& pos, Square& to, Piece& piece) {
   return piece != BLANK;
 }
 
-int quietScore(const Position& pos, Move move) {
-  if (move == pos.counterMove) return COUNTER_MOVE_SCORE;
-  if (!pos.history) return 0;
-  Move m = orderingMove(move);
-  Square from = moveFrom(m), to = moveTo(m);
-  Piece piece = pos.board[from];
-  assert(piece < BLANK);
-  Color them = opponent(pos.sideToMove);
-  int score = (*pos.history)[piece][from][to] - distance(to, pos.kingSquare[them]);
+// What the quiet scores of one node share: looked up once per node, not once per move.
+struct QuietScoring {
+  const HistoryTable* history;
+  const int16_t (*counterRow)[64] = nullptr;   // counter-move history after the last move
+  const int16_t (*followupRow)[64] = nullptr;  // follow-up history after the move before it
+  Bitboard newThreats = 0;                     // squares the last move has just started attacking
+  Bitboard safeTargets;                        // not attacked by the side not to move, or defended
+  Bitboard enemyPawnAttacks;
+  Square enemyKing;
+  Move counterMove;
 
-  if (pos.lastMove != MOVE_NONE) {
+  explicit QuietScoring(const Position& pos)
+      : history(pos.history),
+        safeTargets(~pos.attackedByThem | pos.attackedByUs),
+        enemyPawnAttacks(pos.attacksByPiece[makePiece(PAWN, opponent(pos.sideToMove))]),
+        enemyKing(pos.kingSquare[opponent(pos.sideToMove)]),
+        counterMove(pos.counterMove) {
+    if (pos.lastMove == MOVE_NONE) return;
     Square lastTo;
     Piece lastPiece;
     if (pos.counterMoveHistory && lastMoveTarget(pos, lastTo, lastPiece))
-      score += 2 * (*pos.counterMoveHistory)[lastPiece][lastTo][piece][to];
+      counterRow = (*pos.counterMoveHistory)[lastPiece][lastTo];
     const Position* parent = pos.previous;
     if (parent && pos.followupHistory && lastMoveTarget(*parent, lastTo, lastPiece))
-      score += 2 * (*pos.followupHistory)[lastPiece][lastTo][piece][to];
-    // The last move has just started attacking this piece.
-    if ((pos.attackedByThem & squareBB[from]) && parent && !(parent->attackedByUs & squareBB[from]))
-      score += NEW_THREAT_BONUS;
+      followupRow = (*pos.followupHistory)[lastPiece][lastTo];
+    if (parent) newThreats = pos.attackedByThem & ~parent->attackedByUs;
   }
 
-  if (!(pos.attackedByThem & squareBB[to]) || (pos.attackedByUs & squareBB[to]))
-    score += SAFE_TARGET_BONUS;
-  else if (typeOf(piece) <= KNIGHT && (pos.attacksByPiece[makePiece(PAWN, them)] & squareBB[to]))
-    score -= PAWN_ATTACKED_PENALTY;
-  return std::clamp(score, QUIET_SCORE_MIN, QUIET_SCORE_MAX);
-}
+  int score(const Position& pos, Move move) const {
+    if (move == counterMove) return COUNTER_MOVE_SCORE;
+    if (!history) return 0;
+    Move m = orderingMove(move);
+    Square from = moveFrom(m), to = moveTo(m);
+    Piece piece = pos.board[from];
+    assert(piece < BLANK);
+    int score = (*history)[piece][from][to] - distance(to, enemyKing);
+    if (counterRow) score += 2 * counterRow[piece][to];
+    if (followupRow) score += 2 * followupRow[piece][to];
+    if (newThreats & squareBB[from]) score += NEW_THREAT_BONUS;
+    if (safeTargets & squareBB[to])
+      score += SAFE_TARGET_BONUS;
+    else if (typeOf(piece) <= KNIGHT && (enemyPawnAttacks & squareBB[to]))
+      score -= PAWN_ATTACKED_PENALTY;
+    return std::clamp(score, QUIET_SCORE_MIN, QUIET_SCORE_MAX);
+  }
+};
 
 void scoreCaptures(Position& pos) {
   for (int i = pos.stageStart; i < pos.moveCount - 1; ++i)
@@ -96,7 +113,8 @@ void scoreCaptures(Position& pos) {
 void scoreQuiets(Position& pos) {
   ValuedMove* first = pos.moves + pos.stageStart;
   ValuedMove* last = pos.moves + std::max(pos.moveCount - 1, pos.stageStart);
-  for (ValuedMove* p = first; p < last; ++p) setScore(*p, quietScore(pos, moveOf(*p)));
+  const QuietScoring scoring(pos);
+  for (ValuedMove* p = first; p < last; ++p) setScore(*p, scoring.score(pos, moveOf(*p)));
   ValuedMove* good = first;
   for (ValuedMove* p = first; p < last; ++p)
     if (scoreOf(*p) > 0) std::swap(*good++, *p);

@@ -281,7 +281,8 @@ std::string Position::fen() const {
 
 std::string Position::print() const {
   static constexpr const char* SEPARATOR = " +---+---+---+---+---+---+---+---+\n";
-  std::string text = std::string("\n") + SEPARATOR;
+  std::string text = "\n";
+  text += SEPARATOR;
   for (int rank = 7; rank >= 0; --rank) {
     for (int file = 0; file < 8; ++file) text += std::string(" | ") + PIECE_CHARS[board[makeSquare(file, rank)]];
     text += std::string(" |\n") + SEPARATOR;

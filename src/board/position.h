@@ -143,6 +143,14 @@ struct Position {
   // line `prefetch` names for it is fetched while the attack maps are brought up to
   // date (the search's table entry for the child).
   bool makeMove(Move move, KeyPrefetch prefetch = {});
+  // The hash key the child would have after a pseudo-legal move, without making it: a
+  // caller can fetch what it needs for the child while it still decides about the move,
+  // earlier than makeMove's hook would.
+  uint64_t keyAfter(Move move) const;
+  // The hash key after the null move (switchSide with no en-passant square).
+  uint64_t keyAfterNullMove() const {
+    return hashKey ^ zobrist::SIDE_KEY ^ (epSquare != SQ_NONE ? zobrist::enPassantKeys[fileOf(epSquare)] : 0);
+  }
   // The null move, applied in place and undone by a second call with the saved values.
   void switchSide(Square newEpSquare, Move newLastMove);
   void copyAttackData(const Position& other);

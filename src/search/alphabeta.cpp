@@ -69,8 +69,9 @@ template <Variant V>
 
   Move childPv[PV_LENGTH] = {};
   while (Move m = node.nextMove()) {
+    prefetchTable(node.keyAfter(m));
     Position child(&node);
-    if (!child.makeMove(m, tablePrefetch())) continue;
+    if (!child.makeMove(m)) continue;
     childPv[0] = MOVE_NONE;
     int v = -search<V>(s, Value(-pBeta), Value(-pBeta + 1), child, depth - 4, childPv, hb, !cutNode, true);
     if (s.stop.load(std::memory_order_relaxed)) return VALUE_NOTYETDETERMINED;
@@ -153,11 +154,15 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
+  const bool mayPrune =
+      pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
+  // A null move may follow: its child's cluster arrives while the node is evaluated.
+  if (mayPrune && !excludedMove) prefetchTable(pos.keyAfterNullMove());
   Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.
-  if (pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN)) {
+  if (mayPrune) {
     // Static null move: far enough above beta even after a margin per ply.
     if (depth < 7 && nodeEval < 10000) {
       int v = nodeEval - STATIC_NULL_MARGIN * depth;
@@ -254,12 +259,14 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     if (!pvNode && lmrDepth <= 4 && !inCheck && m != ttMove && m != counterMove &&
         std::abs(bestValue) <= VALUE_MATE_THRESHOLD && m != killers[0] && m != killers[1] &&
         ((moveType(m) == NORMAL && pos.board[to] == BLANK) || currentStage(pos) == STAGE_BAD_CAPTURES) &&
-        !(typeOf(pos.board[moveFrom(m)]) == PAWN && relativeRank(us, rankOf(to)) >= 4) && !pos.givesCheck(m) &&
-        (moveIndex >= 4 * depth || pos.seeSign(m) < 0))
+        !(typeOf(pos.board[moveFrom(m)]) == PAWN && relativeRank(us, rankOf(to)) >= 4) &&
+        (moveIndex >= 4 * depth || pos.seeSign(m) < 0) && !pos.givesCheck(m))
       continue;
 
+    // The child probes the table first thing; its cluster is fetched while the move is made.
+    prefetchTable(pos.keyAfter(m));
     Position child(&pos);
-    if (!child.makeMove(m, tablePrefetch())) continue;
+    if (!child.makeMove(m)) continue;
 
     // Killers two plies down start fresh (kept when this node is in check).
     hb.prepareGrandchildKillers(ply, child.sideToMove, inCheck);

@@ -63,6 +63,12 @@ inline KeyPrefetch tablePrefetch() {
   return {transpositionTable.clusters(), transpositionTable.clusterCount() - 1};
 }
 
+// Starts fetching the cluster of a key the search will probe soon: the search calls it
+// as soon as it knows a child's key, before makeMove (whose hook would fetch later).
+inline void prefetchTable(uint64_t key) {
+  __builtin_prefetch(transpositionTable.clusters() + (key & (transpositionTable.clusterCount() - 1)));
+}
+
 template <Variant V>
 Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move* pv, HistoryBlock& hb, bool cutNode,
              bool pruningAllowed, Move excludedMove = MOVE_NONE);

@@ -114,8 +114,9 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
       if (qd <= EXCHANGE_ESTIMATE_DEPTH) return Value(standPat + pos.see(m));
       if (pos.seeSign(m) < 0) continue;
     }
+    if (qd - 1 >= TABLE_DEPTH_LIMIT) prefetchTable(pos.keyAfter(m));
     Position child(&pos);
-    if (!child.makeMove(m, tablePrefetch())) continue;
+    if (!child.makeMove(m)) continue;
     Value v = Value(-qsearch<V>(s, Value(-beta), Value(-bestValue), child, qd - 1, hb));
     if (s.stop.load(std::memory_order_relaxed)) return 0;
     if (v >= beta) {

@@ -1,9 +1,11 @@
 #include "search/transposition_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -29,6 +31,24 @@ uint64_t refreshed(uint64_t data, uint8_t generation) {
   return (data & ~GENERATION_BITS) | uint64_t(generation) << GEN_BOUND_SHIFT;
 }
 
+// Large tables are mapped on huge-page boundaries and marked for huge pages where the
+// system offers them: every probe lands on a random cluster, and with small pages
+// nearly every probe (and the prefetch before it) would also miss the address cache.
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+// Fresh anonymous pages read as zero and cost nothing until they are touched. Null
+// when the memory cannot be had.
+void* mapZeroed(size_t bytes, size_t& mappedBytes) {
+  mappedBytes = bytes + HUGE_PAGE;
+  void* block = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  auto aligned = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
 }  // namespace
 
 TranspositionTable::TranspositionTable() : clusters_(minimum_), mask_(MIN_CLUSTERS - 1) {}
@@ -42,8 +62,9 @@ uint64_t TranspositionTable::clusterCountFor(int mb) {
 }
 
 void TranspositionTable::release() {
-  std::free(allocation_);
+  if (allocation_) munmap(allocation_, allocationBytes_);
   allocation_ = nullptr;
+  allocationBytes_ = 0;
   clusters_ = minimum_;
   mask_ = MIN_CLUSTERS - 1;
 }
@@ -52,18 +73,19 @@ bool TranspositionTable::resize(int mb) {
   if (mb == sizeMb_) return true;
   uint64_t count = clusterCountFor(mb);
   void* block = nullptr;
+  size_t blockBytes = 0;
   TTCluster* fresh = minimum_;
   if (count > MIN_CLUSTERS) {
-    // calloc hands out large blocks as fresh zero pages, so a big table costs no time
-    // until it is used. The spare cache line pays for the alignment.
-    block = std::calloc(count * sizeof(TTCluster) + alignof(TTCluster), 1);
+    block =
+        count <= SIZE_MAX / sizeof(TTCluster) - HUGE_PAGE ? mapZeroed(count * sizeof(TTCluster), blockBytes) : nullptr;
     if (!block) return false;
-    auto address = (reinterpret_cast<uintptr_t>(block) + alignof(TTCluster) - 1) & ~uintptr_t(alignof(TTCluster) - 1);
+    auto address = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
     fresh = reinterpret_cast<TTCluster*>(address);
   }
   release();
   if (fresh == minimum_) std::memset(static_cast<void*>(minimum_), 0, sizeof(minimum_));
   allocation_ = block;
+  allocationBytes_ = blockBytes;
   clusters_ = fresh;
   mask_ = count - 1;
   probeCount_ = hitCount_ = fillCount_ = 0;

@@ -147,7 +147,8 @@ class TranspositionTable {
   uint64_t probeCount_ = 0;
   uint64_t hitCount_ = 0;
   uint64_t fillCount_ = 0;
-  void* allocation_ = nullptr;  // heap block behind clusters_, null while the built-in minimum is used
+  void* allocation_ = nullptr;  // mapping behind clusters_, null while the built-in minimum is used
+  size_t allocationBytes_ = 0;
   TTCluster minimum_[MIN_CLUSTERS] = {};
 };
 

@@ -1,7 +1,8 @@
 // Move-generator verification: the number of legal move sequences of a given length
 // (perft) and that count per legal root move (divide). Both run the copy-make
-// machinery exactly as the search does: generateAll, then makeMove decides legality,
-// at the leaves too.
+// machinery as the search does: generateAll, then makeMove decides legality. The
+// moves of the last ply are counted without being made (a pin test decides them,
+// makeMove only the few kinds it cannot).
 #pragma once
 
 #include <cstdint>

@@ -91,8 +91,8 @@ void checkStagedGenerators(const Position& p, const std::string& where) {
 
 // Plays random legal moves, checking at every node: the position against a full
 // recomputation, the legal list against brute force over all move codes (every few
-// plies), givesCheck against the position after the move, gameResult against the
-// legal list, and the staged generators against the full one.
+// plies), givesCheck and keyAfter against the position after the move, gameResult
+// against the legal list, and the staged generators against the full one.
 void randomGames(const char* fen, int games, int plies, unsigned seed) {
   std::mt19937 rng(seed);
   for (int g = 0; g < games; ++g) {
@@ -113,6 +113,7 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
         Position child(&p);
         ASSERT_TRUE(child.makeMove(m));
         ASSERT_EQ(Position(&p).givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
+        ASSERT_EQ(p.keyAfter(m), child.hashKey) << where << ' ' << moveToText(m);
       }
       const GameResult result = p.gameResult();
       if (p.drawPlyCount > 100 || p.isRepetition())
@@ -311,7 +312,9 @@ TEST(MakeMove, NullMoveAndCopies) {
   const uint64_t key = copy.hashKey;
   const Bitboard us = copy.attackedByUs;
   copy.staticEval = 17;
+  const uint64_t nullKey = copy.keyAfterNullMove();
   copy.switchSide(SQ_NONE, MOVE_NONE);
+  EXPECT_EQ(copy.hashKey, nullKey);
   EXPECT_EQ(copy.sideToMove, BLACK);
   EXPECT_EQ(copy.epSquare, SQ_NONE);
   EXPECT_EQ(copy.attackedByThem, us);

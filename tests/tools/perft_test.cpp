@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "board/board_test_util.h"
 #include "board/castling.h"
 #include "support/capture_cout.h"
 #include "support/perft_suite.h"
@@ -35,12 +36,45 @@ void expectSuite(const std::string& file, int step, int maxDepth) {
   chess960 = false;
 }
 
+// Leaf counts by making every move of the tree, the last ply too: the reference for
+// perft's counting of the last ply without making it.
+uint64_t perftByMaking(Position& position, int depth) {
+  position.generateAll();
+  uint64_t count = 0;
+  for (int i = 0; i < position.moveCount - 1; ++i) {
+    Position child(&position);
+    if (child.makeMove(moveOf(position.moves[i]))) count += depth == 1 ? 1 : perftByMaking(child, depth - 1);
+  }
+  return count;
+}
+
 }  // namespace
 
 TEST(Perft, StartPosition) {
   Position position;
   const uint64_t expected[] = {1, 20, 400, 8902, 197281};
   for (int depth = 0; depth <= 4; ++depth) EXPECT_EQ(perft(position, depth), expected[depth]) << depth;
+}
+
+// The last ply is counted by a pin test; these nodes hold what a pin test alone gets
+// wrong, and must count the same as when every move is made.
+TEST(Perft, LastPlyCountedAsIfMade) {
+  const char* fens[] = {
+      "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",         // en passant would bare the king along the rank
+      "7k/8/8/8/8/8/8/rRK5 w B - 0 1",           // the castling rook shields its own king
+      "4k3/4r3/8/8/8/2b5/3PB3/r2QK3 w - - 0 1",  // pinned pieces, some free along their line
+      "4k3/8/8/8/1b6/8/3N4/4K2r w - - 0 1",      // in check: king steps along the checking line
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+  };
+  CastlingStateGuard guard;
+  for (const char* fen : fens) {
+    Position position;
+    ASSERT_TRUE(position.setFromFEN(fen)) << fen;
+    for (int depth = 1; depth <= 3; ++depth) {
+      Position a(position), b(position);
+      EXPECT_EQ(perft(a, depth), perftByMaking(b, depth)) << fen << " depth " << depth;
+    }
+  }
 }
 
 TEST(Perft, TrickyPositionsToDepthThree) { expectSuite("tricky.perft", 1, 3); }
