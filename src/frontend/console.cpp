@@ -8,15 +8,16 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/castling.h"
 #include "board/position.h"
 #include "frontend/initialize.h"
 #include "frontend/output.h"
 #include "frontend/uci.h"
+#include "frontend/xboard.h"
 #include "search/search.h"
 #include "settings/options.h"
 #include "tools/bench.h"
@@ -132,6 +133,13 @@ void runConsole(std::istream& in) {
       UCIInterface uci(search.get());
       uci.loop(in);
       return;
+    } else if (startsWith(line, "xboard")) {
+      initialize();
+      outputMode = XBoard;
+      cecp::XBoard xboard;
+      xboard.loop(in);
+      xboard.shutdown();
+      return;
     } else if (startsWith(line, "version"))
       printVersion();
     else if (startsWith(line, "position"))
@@ -163,7 +171,9 @@ int runCommandLine(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]) != "bench") return -1;
   initialize();
   int depth = argc > 2 ? decimalValue(argv[2]) : 12;
-  if (argc > 3) benchFile(argv[3], depth);
-  else benchDefault(depth);
+  if (argc > 3)
+    benchFile(argv[3], depth);
+  else
+    benchDefault(depth);
   return 0;
 }

@@ -1,0 +1,202 @@
+// The XBoard object's life, its command loop and dispatch, and the helpers that keep
+// the protocol thread and the engine thread apart.
+#include "frontend/xboard.h"
+
+#include <iostream>
+
+#include "board/notation.h"
+#include "frontend/output.h"
+#include "settings/options.h"
+
+namespace cecp {
+
+XBoard::XBoard() : engine(std::make_unique<Search>()), position(new Position()) {
+  std::cout << OutputSync::Lock << "# Waiting (constructor)" << std::endl << OutputSync::Unlock;
+  engineThread = std::make_unique<std::thread>(&XBoard::run, this);
+}
+
+XBoard::~XBoard() {
+  shutdown();
+  deleteChain(position);
+  delete ponderPosition;
+  releaseRetired();
+}
+
+void XBoard::loop(std::istream& in) {
+  engine->postOutput = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 4, "ping") == 0) {
+      // Answered before anything else, also while the engine thinks.
+      line[1] = 'o';
+      std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
+      continue;
+    }
+    if (!dispatch(line)) return;
+  }
+}
+
+// Commands: protover new variant usermove go force exit ? analyze playother draw time
+// otim level st sd setboard undo remove hard easy post nopost include memory cores
+// option rating egtpath quit, and "." (the analysis status). A bare move is taken as
+// "usermove"; anything else is ignored.
+bool XBoard::dispatch(const std::string& line) {
+  Words words = splitWords(line);
+  if (words.empty()) return true;
+  const std::string& command = words[0];
+  if (command == "quit") {
+    shutdown();
+    return false;
+  }
+  if (!line.empty() && line[0] == '.') {
+    printStatusLine();
+    return true;
+  }
+
+  Lock lock(engineMutex);
+  if (engineState == Quit) return true;
+  if (command == "protover")
+    announceFeatures();
+  else if (command == "new")
+    newGame(lock);
+  else if (command == "variant")
+    setVariant(lock, words);
+  else if (command == "usermove") {
+    if (words.size() > 1) userMove(words[1]);
+  } else if (command == "go")
+    go();
+  else if (command == "force" || command == "exit") {
+    stopSearch();
+    mode = Force;
+  } else if (command == "?")
+    stopSearch();
+  else if (command == "analyze")
+    analyze();
+  else if (command == "playother")
+    engineColor = opponent(engineColor);
+  else if (command == "draw")
+    drawOffered = true;
+  else if (command == "time")
+    setTime(words, true);
+  else if (command == "otim")
+    setTime(words, false);
+  else if (command == "level")
+    setLevel(words);
+  else if (command == "st")
+    setMoveTime(words);
+  else if (command == "sd")
+    setDepth(words);
+  else if (command == "setboard")
+    setBoard(lock, line);
+  else if (command == "undo")
+    undo(1);
+  else if (command == "remove")
+    undo(2);
+  else if (command == "hard")
+    ponderEnabled = true;
+  else if (command == "easy")
+    ponderEnabled = false;
+  else if (command == "post")
+    engine->postOutput = true;
+  else if (command == "nopost")
+    engine->postOutput = false;
+  else if (command == "include")
+    include(words);
+  else if (command == "memory")
+    setMemory(lock, words);
+  else if (command == "cores")
+    setCores(lock, words);
+  else if (command == "option")
+    setXBoardOption(lock, words);
+  else if (command == "rating")
+    setRating(lock, words);
+  else if (command == "egtpath")
+    setEgtPath(lock, words);
+  else if (words.size() == 1 && xboardTextToMove(command, *position))
+    userMove(command);
+
+  if (paused) {
+    paused = false;
+    wakeUp.notify_all();
+  }
+  if (!searching) releaseRetired();
+  return true;
+}
+
+void XBoard::shutdown() {
+  {
+    Lock lock(engineMutex);
+    engineState = Quit;
+    wakeUp.notify_all();
+    stopSearch();
+  }
+  if (!engineThread) return;
+  if (engineThread->joinable())
+    engineThread->join();
+  else
+    std::cout << OutputSync::Lock << "info string Can't stop Engine Thread!" << std::endl << OutputSync::Unlock;
+  engineThread.reset();
+  engine->perSearchReset();
+}
+
+void XBoard::announceFeatures() const {
+  auto feature = [](const std::string& text) {
+    std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
+  };
+  feature(
+      "ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"Quillfen\""
+      " variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
+  feature("option=\"Clear Hash -button\"");
+  feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
+  feature("option=\"Contempt -spin 0 -1000 1000\"");
+  feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
+  feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
+  feature("done=1");
+}
+
+void XBoard::printStatusLine() const {
+  std::string status;
+  {
+    std::lock_guard<std::mutex> guard(engine->statusLock);
+    status = engine->statusLine;
+  }
+  std::cout << OutputSync::Lock << status << std::endl << OutputSync::Unlock;
+}
+
+void XBoard::stopSearch() {
+  engine->pondering.exchange(false);
+  engine->holdResult.exchange(false);
+  engine->stop.exchange(true);
+}
+
+void XBoard::setState(EngineState state, const char* line) {
+  if (engineState == Quit) return;
+  engineState = state;
+  if (line) std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
+  if (state != Waiting) wakeUp.notify_all();
+}
+
+void XBoard::quiesce(Lock& lock) {
+  paused = true;
+  stopSearch();
+  searchDone.wait(lock, [this] { return !searching; });
+}
+
+void XBoard::replaceGame(Position* head) {
+  retiredChains.push_back(position);
+  position = head;
+  gamePlies = 0;
+  ++gameVersion;
+}
+
+void XBoard::retire(Position* single) { retiredSingles.push_back(single); }
+
+void XBoard::releaseRetired() {
+  for (Position* chain : retiredChains) deleteChain(chain);
+  for (Position* single : retiredSingles) delete single;
+  retiredChains.clear();
+  retiredSingles.clear();
+}
+
+}  // namespace cecp
