@@ -7,7 +7,6 @@
 #include "board/position.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "search/transposition_table.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ inline void Position::updateMaterialAfterPromotion(Piece promoted, Piece capture
                    MATERIAL_KEY_WEIGHTS[captured];
 }
 
-bool Position::makeMove(Move move) {
+bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   const Square from = moveFrom(move), to = moveTo(move);
   const Piece piece = board[from];
   const Color us = Color(sideToMove), them = opponent(us);
@@ -261,8 +260,8 @@ bool Position::makeMove(Move move) {
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
-  // The child's probe will want this cluster; fetch it while the attacks are recomputed.
-  transpositionTable.prefetch(hashKey);
+  if (prefetch.lines)
+    __builtin_prefetch(static_cast<const char*>(prefetch.lines) + KeyPrefetch::LINE_BYTES * (hashKey & prefetch.mask));
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).

@@ -38,6 +38,15 @@ constexpr int MAX_PSEUDO_LEGAL_MOVES = (8 + 2) + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 
 constexpr int MAX_MOVES = MAX_PSEUDO_LEGAL_MOVES + 1;
 static_assert(MAX_MOVES == 324);
 
+// A caller's hook into makeMove: memory it wants fetched for the new position's key,
+// a table of 64-byte lines indexed by the key's low bits (key & mask). Plain data, so
+// the hook costs makeMove no call; without lines nothing is fetched.
+struct KeyPrefetch {
+  static constexpr size_t LINE_BYTES = 64;
+  const void* lines = nullptr;
+  uint64_t mask = 0;
+};
+
 // Why the FEN reader refused a text (the caller keeps its previous position).
 enum class FenError : uint8_t {
   NONE,
@@ -121,8 +130,10 @@ struct Position {
 
   // --- Making moves and position state (makemove.cpp, gamestate.cpp) ---
   // Applies a pseudo-legal move to this freshly constructed child; true when the
-  // side that moved is not left in check.
-  bool makeMove(Move move);
+  // side that moved is not left in check. As soon as the child's key is final, the
+  // line `prefetch` names for it is fetched while the attack maps are brought up to
+  // date (the search's table entry for the child).
+  bool makeMove(Move move, KeyPrefetch prefetch = {});
   // The null move, applied in place and undone by a second call with the saved values.
   void switchSide(Square newEpSquare, Move newLastMove);
   void copyAttackData(const Position& other);

@@ -8,7 +8,6 @@
 #include "board/bitboard.h"
 #include "eval/endgame.h"
 #include "eval/psqt.h"
-#include "tablebases/max_men.h"
 
 MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
 
@@ -58,7 +57,7 @@ Counts parse(std::string_view text) {
   return c;
 }
 
-void writeEntry(const Counts& c) {
+void writeEntry(const Counts& c, int tablebaseMen) {
   MaterialEntry& e = MaterialTable[c.key()];
   const int Q = c.n[WHITE][QUEEN], q = c.n[BLACK][QUEEN], R = c.n[WHITE][ROOK], r = c.n[BLACK][ROOK];
   const int B = c.n[WHITE][BISHOP], b = c.n[BLACK][BISHOP], N = c.n[WHITE][KNIGHT], n = c.n[BLACK][KNIGHT];
@@ -88,7 +87,7 @@ void writeEntry(const Counts& c) {
 
   e.flags = 0;
   if (B == 1 && b == 1 && N + n + Q + q == 0) e.flags |= MAT_OCB_CANDIDATE;
-  if (tbMaxMen > 0 && c.men(WHITE) + c.men(BLACK) + 2 <= tbMaxMen) e.flags |= MAT_TB_PROBE;
+  if (tablebaseMen > 0 && c.men(WHITE) + c.men(BLACK) + 2 <= tablebaseMen) e.flags |= MAT_TB_PROBE;
   if (!c.hasPieces(WHITE)) e.flags |= MAT_WHITE_NO_PIECES;
   if (!c.hasPieces(BLACK)) e.flags |= MAT_BLACK_NO_PIECES;
 
@@ -169,7 +168,7 @@ thread_local MaterialEntry scratchMaterial = {Eval(), 128, evaluateStandard, 0, 
 
 }  // namespace
 
-void buildMaterialTable() {
+void buildMaterialTable(int tablebaseMen) {
   std::fill(std::begin(MaterialTable), std::end(MaterialTable),
             MaterialEntry{Eval(-32767, -32767), 128, nullptr, 0, 0});
   Counts c;
@@ -186,7 +185,7 @@ void buildMaterialTable() {
                       c.n[WHITE][QUEEN] = Q, c.n[BLACK][QUEEN] = q, c.n[WHITE][ROOK] = R, c.n[BLACK][ROOK] = r;
                       c.n[WHITE][BISHOP] = B, c.n[BLACK][BISHOP] = b, c.n[WHITE][KNIGHT] = N;
                       c.n[BLACK][KNIGHT] = n, c.n[WHITE][PAWN] = P, c.n[BLACK][PAWN] = p;
-                      writeEntry(c);
+                      writeEntry(c, tablebaseMen);
                     }
   applyOverrides();
 }

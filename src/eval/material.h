@@ -30,9 +30,10 @@ constexpr int MATERIAL_TABLE_SIZE = 239330;
 
 extern MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
 
-// Fills the whole table. Run at start-up and again after tablebases have been loaded,
-// because MAT_TB_PROBE depends on tbMaxMen.
-void buildMaterialTable();
+// Fills the whole table. Run at start-up and again after tablebases have been loaded:
+// MAT_TB_PROBE marks the configurations of at most `tablebaseMen` men (kings included),
+// the caller passes tbMaxMen, and 0 marks none.
+void buildMaterialTable(int tablebaseMen);
 
 // Piece values alone, White's view: the score of material outside the table.
 Eval unusualMaterialScore(const Position& pos);

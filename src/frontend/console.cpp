@@ -15,13 +15,13 @@
 #include "board/castling.h"
 #include "board/position.h"
 #include "frontend/initialize.h"
-#include "frontend/output.h"
 #include "frontend/uci.h"
 #include "frontend/xboard.h"
 #include "search/search.h"
 #include "settings/options.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
+#include "util/output.h"
 
 bool hasPopcount() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

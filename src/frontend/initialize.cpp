@@ -1,6 +1,5 @@
 #include "frontend/initialize.h"
 
-#include <chrono>
 #include <iostream>
 
 #include "board/attacks.h"
@@ -9,16 +8,17 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "search/search.h"
-#include "search/transposition_table.h"
 #include "settings/options.h"
+#include "tablebases/max_men.h"
+#include "util/clock.h"
 
 void buildTables() {
   initSliderTables();
-  buildMaterialTable();
+  buildMaterialTable(tbMaxMen);
   initXrayTable();
   clearPawnCache();
   // A no-op while the size is unchanged, so the table keeps its contents between commands.
-  transpositionTable.resize(settings::getInt("Hash"));
+  settings::resizeHash(settings::getInt("Hash"));
   settings::adjustThreadsDefault();
   initReductionTable();
   initKingSafetyTable();
@@ -26,8 +26,7 @@ void buildTables() {
 
 void initialize() {
   chess960 = false;
-  auto start = std::chrono::steady_clock::now();
+  const int64_t start = currentTime();
   buildTables();
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  std::cout << "Initialization Time: " << elapsed.count() << "ms" << std::endl;
+  std::cout << "Initialization Time: " << currentTime() - start << "ms" << std::endl;
 }

@@ -9,9 +9,9 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "util/output.h"
 
 namespace {
 
@@ -307,6 +307,7 @@ void UCIInterface::go(const Tokens& tokens) {
 
   engine->timeManager.initialise(mode, depthLimit, nodeLimit, ownTime, ownIncrement, movesToGo, start, ponder,
                                  settings::getInt("Nodestime"));
+  engine->ownBook = settings::getBool("OwnBook");
   engine->pondering.exchange(ponder);
   engine->holdResult.exchange(infinite);
   searchedPosition = &pos;

@@ -4,12 +4,13 @@
 #include <iostream>
 
 #include "board/notation.h"
-#include "frontend/output.h"
 #include "frontend/uci.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
+#include "util/clock.h"
+#include "util/output.h"
 
 namespace {
 

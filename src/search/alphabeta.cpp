@@ -68,7 +68,7 @@ template <Variant V>
   Move childPv[PV_LENGTH] = {};
   while (Move m = node.nextMove()) {
     Position child(&node);
-    if (!child.makeMove(m)) continue;
+    if (!child.makeMove(m, tablePrefetch())) continue;
     childPv[0] = MOVE_NONE;
     int v = -search<V>(s, Value(-pBeta), Value(-pBeta + 1), child, depth - 4, childPv, hb, !cutNode, true);
     if (s.stop.load(std::memory_order_relaxed)) return VALUE_NOTYETDETERMINED;
@@ -252,7 +252,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       continue;
 
     Position child(&pos);
-    if (!child.makeMove(m)) continue;
+    if (!child.makeMove(m, tablePrefetch())) continue;
 
     // 21.5 Killers two plies down start fresh (kept when this node is in check).
     hb.prepareGrandchildKillers(ply, child.sideToMove, inCheck);

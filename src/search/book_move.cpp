@@ -2,13 +2,12 @@
 // book's expected reply as the move to ponder on.
 #include <algorithm>
 
-#include "frontend/output.h"
 #include "search/search.h"
-#include "settings/options.h"
+#include "util/output.h"
 
 // True when the book answered: bestMove and ponderMove are set and the line printed.
 bool Search::playBookMove() {
-  if (bookFile.empty() || !settings::getBool("OwnBook")) return false;
+  if (bookFile.empty() || !ownBook) return false;
   // A new file name reopens the book, so a corrected BookFile takes effect at the next game.
   if (!book || book->path != bookFile) book = std::make_unique<polyglot::Book>(bookFile);
 

@@ -54,6 +54,13 @@ inline void storeTable(TTEntry* slot, uint64_t key, Value value, int bound, int 
   else transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
 }
 
+// Given to makeMove: the child's probe will want its cluster, so the fetch starts
+// while makeMove still recomputes the attack maps.
+inline KeyPrefetch tablePrefetch() {
+  static_assert(sizeof(TTCluster) == KeyPrefetch::LINE_BYTES, "a cluster is the line the key selects");
+  return {transpositionTable.clusters(), transpositionTable.clusterCount() - 1};
+}
+
 template <Variant V>
 Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move* pv, HistoryBlock& hb, bool cutNode,
              bool pruningAllowed, Move excludedMove = MOVE_NONE);

@@ -110,7 +110,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
       if (pos.seeSign(m) < 0) continue;
     }
     Position child(&pos);
-    if (!child.makeMove(m)) continue;
+    if (!child.makeMove(m, tablePrefetch())) continue;
     Value v = Value(-qsearch<V>(s, Value(-beta), Value(-bestValue), child, qd - 1, hb));
     if (s.stop.load(std::memory_order_relaxed)) return 0;
     if (v >= beta) {

@@ -20,7 +20,7 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
     if constexpr (V != Variant::HELPER) s.reportRootMove(d, j, m);
 
     Position child(&root);
-    child.makeMove(m);
+    child.makeMove(m, tablePrefetch());
     childPv[0] = MOVE_NONE;
     int v;
     if (j == first) {

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -8,9 +9,9 @@
 #include "board/notation.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
-#include "frontend/output.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
+#include "util/output.h"
 
 int helperCount = 0;
 int syzygyProbeDepth = 8;

@@ -62,6 +62,7 @@ struct Search {
   // the front end stops the search, even when the search ends by itself.
   std::atomic<bool> holdResult{false};
   std::string bookFile;  // empty: no book
+  bool ownBook = false;  // the OwnBook option, copied in by the front end before each search
   int32_t rootMoveCount = 0;
   ValuedMove rootMoves[MAX_MOVES] = {};
   PositionBuffer rootPosition;

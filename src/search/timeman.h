@@ -4,15 +4,10 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 
-// Milliseconds of the monotonic clock; every time in the search is one of these.
-inline int64_t currentTime() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+#include "util/clock.h"
 
 // Milliseconds kept back per move for communication lag (the MoveOverhead option).
 // When it is 0 at an allocation, it is set from the budget and kept from then on.

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "frontend/output.h"
-
 TranspositionTable transpositionTable;
 
 namespace {
@@ -28,10 +26,6 @@ constexpr uint64_t MOVE_BITS = 0xFFFF;
 // The data word with its age set to the given generation, bound kept.
 uint64_t refreshed(uint64_t data, uint8_t generation) {
   return (data & ~GENERATION_BITS) | uint64_t(generation) << GEN_BOUND_SHIFT;
-}
-
-std::string sizeText(uint64_t bytes) {
-  return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
 }  // namespace
@@ -62,11 +56,7 @@ bool TranspositionTable::resize(int mb) {
     // calloc hands out large blocks as fresh zero pages, so a big table costs no time
     // until it is used. The spare cache line pays for the alignment.
     block = std::calloc(count * sizeof(TTCluster) + alignof(TTCluster), 1);
-    if (!block) {
-      printInfo("Could not allocate a hash table of " + std::to_string(mb) + " MB, keeping the current one of " +
-                sizeText(clusterCount() * sizeof(TTCluster)));
-      return false;
-    }
+    if (!block) return false;
     auto address = (reinterpret_cast<uintptr_t>(block) + alignof(TTCluster) - 1) & ~uintptr_t(alignof(TTCluster) - 1);
     fresh = reinterpret_cast<TTCluster*>(address);
   }
@@ -186,6 +176,11 @@ Move TranspositionTable::findMoveShared(uint64_t key) const {
     if ((loadShared(entries[i].keyWord) ^ data) == key) return Move(data & MOVE_BITS);
   }
   return MOVE_NONE;
+}
+
+std::string TranspositionTable::sizeText() const {
+  const uint64_t bytes = clusterCount() * sizeof(TTCluster);
+  return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
 int TranspositionTable::hashfullShared() const {

@@ -89,8 +89,8 @@ class TranspositionTable {
   static uint64_t clusterCountFor(int mb);
 
   // Rebuilds the table, empty, for a size in megabytes; nothing happens when the size is the
-  // current one. When the memory cannot be had, the current table stays as it is, a line is
-  // printed through printInfo and the result is false.
+  // current one. When the memory cannot be had, the current table stays as it is and the
+  // result is false (the caller tells the user).
   bool resize(int mb);
   // Empties every slot and the fill count.
   void clear();
@@ -110,8 +110,6 @@ class TranspositionTable {
   Move findMove(uint64_t key) const;
   Move findMoveShared(uint64_t key) const;
 
-  void prefetch(uint64_t key) const { __builtin_prefetch(&clusters_[key & mask_], 0, 3); }
-
   // Per mille of slots filled, from the single-thread fill count.
   int hashfull() const { return int(fillCount_ * 1000 / (4 * (mask_ + 1))); }
   // Per mille of occupied slots among the first 1000, for searches with helper threads,
@@ -128,6 +126,8 @@ class TranspositionTable {
   bool dump(const std::string& fileName, const std::string& fen) const;
 
   uint64_t clusterCount() const { return mask_ + 1; }
+  // The memory of the current table for a person: "64 KB", "32 MB".
+  std::string sizeText() const;
   int sizeMb() const { return sizeMb_; }
   uint64_t probeCount() const { return probeCount_; }
   uint64_t hitCount() const { return hitCount_; }

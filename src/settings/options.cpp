@@ -3,7 +3,7 @@
 #include <charconv>
 #include <iostream>
 
-#include "frontend/output.h"
+#include "util/output.h"
 
 namespace settings {
 

@@ -92,6 +92,10 @@ void setOption(const std::string& name, const std::string& text);
 // The option of that name, or null.
 Option* findOption(const std::string& name);
 
+// Resizes the transposition table to `mb` megabytes; when the memory cannot be had,
+// the current table stays and a line says so.
+bool resizeHash(int mb);
+
 // At start-up: Threads defaults to the number of logical processors.
 void adjustThreadsDefault();
 

@@ -3,11 +3,12 @@
 #include <thread>
 
 #include "board/castling.h"
-#include "eval/evaluate.h"
 #include "eval/draw.h"
+#include "eval/evaluate.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "util/output.h"
 
 namespace settings {
 
@@ -22,7 +23,7 @@ class OptionHash : public OptionSpin {
   using OptionSpin::OptionSpin;
   void set(std::string text) override {
     OptionSpin::set(std::move(text));
-    transpositionTable.resize(value);
+    resizeHash(value);
   }
 };
 
@@ -81,6 +82,13 @@ Registry buildRegistry() {
 }
 
 }  // namespace
+
+bool resizeHash(int mb) {
+  if (transpositionTable.resize(mb)) return true;
+  printInfo("Could not allocate a hash table of " + std::to_string(mb) + " MB, keeping the current one of " +
+            transpositionTable.sizeText());
+  return false;
+}
 
 Registry& optionRegistry() {
   static Registry registry = buildRegistry();

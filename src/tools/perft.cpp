@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "board/notation.h"
-#include "frontend/output.h"
+#include "util/output.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "eval/endgame.h"
-#include "tablebases/max_men.h"
 
 namespace {
 
@@ -191,12 +190,10 @@ TEST(MaterialTable, TopPieceTypes) {
 
 TEST(MaterialTable, TablebaseFlagFollowsTheLoadedMen) {
   for (const auto& e : MaterialTable) ASSERT_FALSE(e.flags & MAT_TB_PROBE);
-  tbMaxMen = 5;
-  buildMaterialTable();
+  buildMaterialTable(5);
   EXPECT_TRUE(entry("KRPvKR").flags & MAT_TB_PROBE);
   EXPECT_TRUE(entry("KvK").flags & MAT_TB_PROBE);
   EXPECT_FALSE(entry("KRPvKRP").flags & MAT_TB_PROBE);
-  tbMaxMen = 0;
-  buildMaterialTable();
+  buildMaterialTable(0);
   EXPECT_FALSE(entry("KRPvKR").flags & MAT_TB_PROBE);
 }

@@ -25,6 +25,7 @@ std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
   s->uciOutput = true;
   s->newGameReset();
   s->bookFile = bookFile;
+  s->ownBook = settings::getBool("OwnBook");  // as the front end copies it before a search
   s->timeManager.initialise(TIME_DEPTH, depth, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
   return s;
 }

@@ -103,7 +103,7 @@ TEST(TranspositionTable, ResizeToTheSameSizeKeepsContentsAnotherSizeEmptiesIt) {
   EXPECT_EQ(tt->findMove(99), MOVE_NONE);
 }
 
-TEST(TranspositionTable, FailedAllocationKeepsTheCurrentTableAndSaysSo) {
+TEST(TranspositionTable, FailedAllocationKeepsTheCurrentTable) {
   for (int startMb : {1, 0}) {
     Table tt = makeTable(startMb);
     put(*tt, 0xABCDEFULL, -20, BOUND_UPPER, 3, 0x0777);
@@ -113,9 +113,7 @@ TEST(TranspositionTable, FailedAllocationKeepsTheCurrentTableAndSaysSo) {
     EXPECT_EQ(tt->clusterCount(), clusters);
     EXPECT_EQ(tt->sizeMb(), startMb);
     EXPECT_EQ(tt->findMove(0xABCDEFULL), 0x0777);
-    EXPECT_NE(capture.text().find("Could not allocate a hash table of 2147483647 MB"), std::string::npos)
-        << capture.text();
-    EXPECT_EQ(capture.text().back(), '\n');
+    EXPECT_EQ(capture.text(), "");  // telling the user is the caller's business
     // Still fully usable.
     put(*tt, 0x55ULL, 1, BOUND_EXACT, 1, 0x0101);
     EXPECT_EQ(tt->findMove(0x55ULL), 0x0101);
@@ -161,8 +159,6 @@ TEST(TranspositionTable, ProbeAndStoreRoundTripWithCounters) {
   tt->clear();
   EXPECT_EQ(tt->hashfull(), 0);
   EXPECT_EQ(tt->findMove(key), MOVE_NONE);
-
-  tt->prefetch(key);  // only a hint; must be harmless for any key
 }
 
 TEST(TranspositionTable, HitRefreshesTheAgeAndKeepsTheBound) {

@@ -1,4 +1,4 @@
-#include "frontend/output.h"
+#include "util/output.h"
 
 #include <iostream>
 #include <mutex>
@@ -25,8 +25,10 @@ const char* modePrefix() {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, OutputSync sync) {
-  if (sync == OutputSync::Lock) outputLock().lock();
-  else if (sync == OutputSync::Unlock) outputLock().unlock();
+  if (sync == OutputSync::Lock)
+    outputLock().lock();
+  else if (sync == OutputSync::Unlock)
+    outputLock().unlock();
   return os;
 }
 

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "util/output.h"
 
-#include "support/capture_cout.h"
+#include <gtest/gtest.h>
 
 #include <iostream>
 #include <sstream>
 #include <thread>
 
-#include "frontend/output.h"
+#include "support/capture_cout.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST(PrintInfo, ConcurrentLinesNeverInterleave) {
   for (int t = 0; t < THREADS; ++t)
     threads.emplace_back([t] {
       for (int i = 0; i < LINES; ++i) {
-        if (i % 2) printInfo("thread " + std::to_string(t), std::string(40, char('a' + t)));
+        if (i % 2)
+          printInfo("thread " + std::to_string(t), std::string(40, char('a' + t)));
         else
           std::cout << OutputSync::Lock << "line " << t << ' ' << std::string(40, char('a' + t)) << std::endl
                     << OutputSync::Unlock;
