@@ -3,10 +3,12 @@
 #include "frontend/xboard.h"
 
 #include <iostream>
+#include <string_view>
+#include <utility>
 
 #include "board/notation.h"
-#include "frontend/output.h"
 #include "settings/options.h"
+#include "util/output.h"
 
 namespace cecp {
 
@@ -56,65 +58,48 @@ bool XBoard::dispatch(const std::string& line) {
 
   Lock lock(engineMutex);
   if (engineState == Quit) return true;
-  if (command == "protover")
-    announceFeatures();
-  else if (command == "new")
-    newGame(lock);
-  else if (command == "variant")
-    setVariant(lock, words);
-  else if (command == "usermove") {
-    if (words.size() > 1) userMove(words[1]);
-  } else if (command == "go")
-    go();
-  else if (command == "force" || command == "exit") {
-    stopSearch();
-    mode = Force;
-  } else if (command == "?")
-    stopSearch();
-  else if (command == "analyze")
-    analyze();
-  else if (command == "playother")
-    engineColor = opponent(engineColor);
-  else if (command == "draw")
-    drawOffered = true;
-  else if (command == "time")
-    setTime(words, true);
-  else if (command == "otim")
-    setTime(words, false);
-  else if (command == "level")
-    setLevel(words);
-  else if (command == "st")
-    setMoveTime(words);
-  else if (command == "sd")
-    setDepth(words);
-  else if (command == "setboard")
-    setBoard(lock, line);
-  else if (command == "undo")
-    undo(1);
-  else if (command == "remove")
-    undo(2);
-  else if (command == "hard")
-    ponderEnabled = true;
-  else if (command == "easy")
-    ponderEnabled = false;
-  else if (command == "post")
-    engine->postOutput = true;
-  else if (command == "nopost")
-    engine->postOutput = false;
-  else if (command == "include")
-    include(words);
-  else if (command == "memory")
-    setMemory(lock, words);
-  else if (command == "cores")
-    setCores(lock, words);
-  else if (command == "option")
-    setXBoardOption(lock, words);
-  else if (command == "rating")
-    setRating(lock, words);
-  else if (command == "egtpath")
-    setEgtPath(lock, words);
-  else if (words.size() == 1 && xboardTextToMove(command, *position))
-    userMove(command);
+  using Handler = void (*)(XBoard&, Request&);
+  static const std::pair<std::string_view, Handler> COMMANDS[] = {
+      {"protover", [](XBoard& x, Request&) { x.announceFeatures(); }},
+      {"new", [](XBoard& x, Request& r) { x.newGame(r.lock); }},
+      {"variant", [](XBoard& x, Request& r) { x.setVariant(r.lock, r.words); }},
+      {"usermove", [](XBoard& x, Request& r) { x.userMove(r.words.size() > 1 ? r.words[1] : ""); }},
+      {"go", [](XBoard& x, Request&) { x.go(); }},
+      {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},
+      {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},
+      {"?", [](XBoard& x, Request&) { x.stopSearch(); }},
+      {"analyze", [](XBoard& x, Request&) { x.analyze(); }},
+      {"playother", [](XBoard& x, Request&) { x.engineColor = opponent(x.engineColor); }},
+      {"draw", [](XBoard& x, Request&) { x.drawOffered = true; }},
+      {"time", [](XBoard& x, Request& r) { x.setTime(r.words, true); }},
+      {"otim", [](XBoard& x, Request& r) { x.setTime(r.words, false); }},
+      {"level", [](XBoard& x, Request& r) { x.setLevel(r.words); }},
+      {"st", [](XBoard& x, Request& r) { x.setMoveTime(r.words); }},
+      {"sd", [](XBoard& x, Request& r) { x.setDepth(r.words); }},
+      {"setboard", [](XBoard& x, Request& r) { x.setBoard(r.lock, r.line); }},
+      {"undo", [](XBoard& x, Request&) { x.undo(1); }},
+      {"remove", [](XBoard& x, Request&) { x.undo(2); }},
+      {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
+      {"easy", [](XBoard& x, Request&) { x.ponderEnabled = false; }},
+      {"post", [](XBoard& x, Request&) { x.engine->postOutput = true; }},
+      {"nopost", [](XBoard& x, Request&) { x.engine->postOutput = false; }},
+      {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
+      {"memory", [](XBoard& x, Request& r) { x.setMemory(r.lock, r.words); }},
+      {"cores", [](XBoard& x, Request& r) { x.setCores(r.lock, r.words); }},
+      {"option", [](XBoard& x, Request& r) { x.setXBoardOption(r.lock, r.words); }},
+      {"rating", [](XBoard& x, Request& r) { x.setRating(r.lock, r.words); }},
+      {"egtpath", [](XBoard& x, Request& r) { x.setEgtPath(r.lock, r.words); }},
+  };
+  Request request{lock, words, line};
+  bool known = false;
+  for (const auto& [word, handler] : COMMANDS) {
+    if (command != word) continue;
+    handler(*this, request);
+    known = true;
+    break;
+  }
+  // A move without "usermove", as older clients send it.
+  if (!known && words.size() == 1 && xboardTextToMove(command, *position)) userMove(command);
 
   if (paused) {
     paused = false;
@@ -162,6 +147,11 @@ void XBoard::printStatusLine() const {
     status = engine->statusLine;
   }
   std::cout << OutputSync::Lock << status << std::endl << OutputSync::Unlock;
+}
+
+void XBoard::enterForceMode() {
+  stopSearch();
+  mode = Force;
 }
 
 void XBoard::stopSearch() {

@@ -46,6 +46,12 @@ class XBoard {
  private:
   using Lock = std::unique_lock<std::mutex>;
   using Words = std::vector<std::string>;
+  // One command line as the command handlers see it.
+  struct Request {
+    Lock& lock;
+    const Words& words;
+    const std::string& line;
+  };
 
   // --- Commands (xboard.cpp, xboard_game.cpp, xboard_settings.cpp) ---
   void announceFeatures() const;
@@ -53,6 +59,7 @@ class XBoard {
   void setVariant(Lock& lock, const Words& words);
   void userMove(const std::string& text);
   void go();
+  void enterForceMode();
   void analyze();
   void setBoard(Lock& lock, const std::string& line);
   bool stepBack();

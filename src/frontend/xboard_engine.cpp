@@ -10,8 +10,8 @@
 #include "board/notation.h"
 #include "eval/draw.h"
 #include "frontend/game_end.h"
-#include "frontend/output.h"
 #include "frontend/xboard.h"
+#include "util/output.h"
 
 namespace cecp {
 

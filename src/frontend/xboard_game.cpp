@@ -5,9 +5,9 @@
 
 #include "board/castling.h"
 #include "board/notation.h"
-#include "frontend/output.h"
 #include "frontend/xboard.h"
 #include "settings/options.h"
+#include "util/output.h"
 
 namespace cecp {
 

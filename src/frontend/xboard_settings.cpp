@@ -1,19 +1,19 @@
 // The commands that set the clocks, the time control and the engine's options, and
 // the time control handed to each search.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iostream>
-#include <limits>
 #include <optional>
 
 #include "eval/draw.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
 #include "frontend/xboard.h"
+#include "frontend/xboard_time.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "util/number.h"
+#include "util/output.h"
 
 namespace cecp {
 
@@ -22,26 +22,16 @@ namespace {
 constexpr int MAX_HELPERS = 255;
 constexpr int MAX_CONTEMPT = 5000;
 
-// A whole word as a number; anything else (text, trailing characters, out of range)
-// gives nothing, and the command treats the value as absent.
 template <typename T>
-std::optional<T> number(const std::string& word) {
+std::optional<T> numberOf(const std::string& word) {
   T value{};
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return value;
+  return parseNumber(word, value) ? std::optional<T>(value) : std::nullopt;
 }
 
+// A missing word counts as a word that is not a number.
 template <typename T>
 std::optional<T> argument(const std::vector<std::string>& words, size_t index) {
-  return index < words.size() ? number<T>(words[index]) : std::nullopt;
-}
-
-// Seconds, possibly fractional, as whole milliseconds (truncated), within the 32-bit range.
-std::optional<int32_t> secondsToMs(const std::string& word) {
-  auto seconds = number<double>(word);
-  if (!seconds || !(*seconds >= 0)) return std::nullopt;
-  return int32_t(std::min(*seconds * 1000.0, double(std::numeric_limits<int32_t>::max())));
+  return index < words.size() ? numberOf<T>(words[index]) : std::nullopt;
 }
 
 std::string joinFrom(const std::vector<std::string>& words, size_t first) {
@@ -69,13 +59,11 @@ void XBoard::setTime(const Words& words, bool own) {
   }
 }
 
-// "level MPS BASE INC": BASE ("5" or "0:30") is not used, the clock comes from "time".
 void XBoard::setLevel(const Words& words) {
-  auto moves = argument<int32_t>(words, 1);
-  auto inc = words.size() > 3 ? secondsToMs(words[3]) : std::nullopt;
-  if (!moves || *moves < 0 || !inc) return;
-  movesPerSession = *moves;
-  increment = *inc;
+  auto level = parseLevel(words);
+  if (!level) return;
+  movesPerSession = level->movesPerSession;
+  increment = level->increment;
   moveTime = 0;
 }
 
@@ -128,7 +116,7 @@ void XBoard::setEgtPath(Lock& lock, const Words& words) {
     shutdown();
     std::exit(1);
   }
-  buildMaterialTable();
+  buildMaterialTable(*men);
 }
 
 // "option NAME[=VALUE]" for the options announced by "protover".
@@ -137,7 +125,7 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
   const size_t eq = text.find('=');
   const std::string name = text.substr(0, eq);
   const std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
-  auto integer = number<int32_t>(value);
+  const auto integer = numberOf<int32_t>(value);
 
   if (name == "Clear Hash") {
     quiesce(lock);
@@ -153,11 +141,10 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     quiesce(lock);
     contempt = int16_t(std::clamp(*integer, -MAX_CONTEMPT, MAX_CONTEMPT));
   } else if (name == "BookFile") {
-    quiesce(lock);
+    // Both are read only while a search is set up, under the lock held here.
     settings::setOption("BookFile", value);
     if (settings::getString("BookFile").empty()) settings::setOption("OwnBook", "false");
   } else if (name == "OwnBook") {
-    quiesce(lock);
     settings::setOption("OwnBook", value == "1" ? "true" : "false");
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
@@ -171,11 +158,11 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
 
 void XBoard::setupTimeControl(bool ponder) {
   const int64_t start = currentTime();
-  const int timeMode = mode == Analyze ? TIME_INFINITE : moveTime > 0 ? TIME_FIXED : TIME_CLOCK;
-  const int movesToGo = movesPerSession > 0 ? movesPerSession - int(moveHistory.size() % movesPerSession) : 30;
-  const int64_t own = std::clamp<int64_t>(clocks[engineColor], std::numeric_limits<int32_t>::min(),
-                                          std::numeric_limits<int32_t>::max());
-  engine->timeManager.initialise(timeMode, depthLimit, UNLIMITED, int(own), increment, movesToGo, start, ponder, 0);
+  const SearchLimits limits = searchLimits(mode == Analyze, moveTime, movesPerSession, moveHistory.size(),
+                                           clocks[engineColor], increment, depthLimit);
+  engine->timeManager.initialise(limits.timeMode, limits.depthLimit, UNLIMITED, limits.ownTime, limits.increment,
+                                 limits.movesToGo, start, ponder, 0);
+  engine->ownBook = settings::getBool("OwnBook");
 }
 
 }  // namespace cecp
