@@ -67,7 +67,7 @@ bool XBoard::dispatch(const std::string& line) {
       {"go", [](XBoard& x, Request&) { x.go(); }},
       {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},
       {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},
-      {"?", [](XBoard& x, Request&) { x.stopSearch(); }},
+      {"?", [](XBoard& x, Request&) { x.moveNow(); }},
       {"analyze", [](XBoard& x, Request&) { x.analyze(); }},
       {"playother", [](XBoard& x, Request&) { x.engineColor = opponent(x.engineColor); }},
       {"draw", [](XBoard& x, Request&) { x.drawOffered = true; }},
@@ -152,6 +152,12 @@ void XBoard::printStatusLine() const {
 void XBoard::enterForceMode() {
   stopSearch();
   mode = Force;
+}
+
+void XBoard::moveNow() {
+  stopSearch();
+  // Before its search has started the engine thread would clear the stop flag.
+  if (engineState == Thinking && !searching) moveNowPending = true;
 }
 
 void XBoard::stopSearch() {

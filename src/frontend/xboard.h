@@ -60,6 +60,7 @@ class XBoard {
   void userMove(const std::string& text);
   void go();
   void enterForceMode();
+  void moveNow();
   void analyze();
   void setBoard(Lock& lock, const std::string& line);
   bool stepBack();
@@ -126,8 +127,9 @@ class XBoard {
   int32_t gamePlies = 0;
   // Counts every change of the game: a result is played only into the game it was computed for.
   uint64_t gameVersion = 0;
-  bool searching = false;  // the engine thread is inside a search
-  bool paused = false;     // a command has the engine thread held between searches
+  bool searching = false;       // the engine thread is inside a search
+  bool paused = false;          // a command has the engine thread held between searches
+  bool moveNowPending = false;  // "?" came before the search it stops had started
   std::condition_variable searchDone;
   // Moves given by "include" for the next search.
   std::vector<Move> includedMoves;

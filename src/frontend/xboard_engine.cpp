@@ -6,6 +6,7 @@
 // printed move always finds the move played.
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "board/notation.h"
 #include "eval/draw.h"
@@ -55,6 +56,7 @@ MoveAndScore XBoard::searchUnlocked(Lock& lock, const Position& root) {
 }
 
 void XBoard::thinkOnMove(Lock& lock) {
+  const bool stopAtOnce = std::exchange(moveNowPending, false);
   if (mode == Force) {
     // "force" came before the search started: the engine does not move in force mode.
     setState(Waiting, "# Waiting (force)");
@@ -64,7 +66,7 @@ void XBoard::thinkOnMove(Lock& lock) {
   const uint64_t version = gameVersion;
   engine->pondering.exchange(false);
   setupTimeControl(false);
-  engine->stop.exchange(false);
+  engine->stop.exchange(stopAtOnce);
   // An analysis shows its lines until it is stopped, also when it reaches its depth.
   engine->holdResult.exchange(mode == Analyze);
   engine->searchMoves = std::move(includedMoves);
