@@ -12,6 +12,12 @@
 
 namespace cecp {
 
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (c < ' ' || c > '~') c = '?';
+  return text;
+}
+
 XBoard::XBoard() : engine(std::make_unique<Search>()), position(new Position()) {
   std::cout << OutputSync::Lock << "# Waiting (constructor)" << std::endl << OutputSync::Unlock;
   engineThread = std::make_unique<std::thread>(&XBoard::run, this);
@@ -32,7 +38,7 @@ void XBoard::loop(std::istream& in) {
     if (line.compare(0, 4, "ping") == 0) {
       // Answered before anything else, also while the engine thinks.
       line[1] = 'o';
-      std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
+      std::cout << OutputSync::Lock << printable(line) << std::endl << OutputSync::Unlock;
       continue;
     }
     if (!dispatch(line)) return;
@@ -63,7 +69,10 @@ bool XBoard::dispatch(const std::string& line) {
       {"protover", [](XBoard& x, Request&) { x.announceFeatures(); }},
       {"new", [](XBoard& x, Request& r) { x.newGame(r.lock); }},
       {"variant", [](XBoard& x, Request& r) { x.setVariant(r.lock, r.words); }},
-      {"usermove", [](XBoard& x, Request& r) { x.userMove(r.words.size() > 1 ? r.words[1] : ""); }},
+      {"usermove",
+       [](XBoard& x, Request& r) {
+         if (r.words.size() > 1) x.userMove(r.words[1]);
+       }},
       {"go", [](XBoard& x, Request&) { x.go(); }},
       {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},
       {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},

@@ -153,6 +153,8 @@ TEST(XBoardProcess, PingIsAnsweredAtOnceAlsoWhileThinking) {
   XBoardEngine e;
   e.send("pingpong");
   EXPECT_EQ(last(e.until("pong")), "pongpong");
+  e.send("ping 8\x01\xff:");  // echoed input carries no broken bytes to the GUI
+  EXPECT_EQ(last(e.until("pong")), "pong 8??:");
   // Without a clock the search runs until told to move.
   e.send("new");
   e.send("go");
@@ -189,12 +191,15 @@ TEST(XBoardProcess, UserMoveWhileWaitingMakesTheEngineAnswer) {
   ASSERT_TRUE(board.play(reply));
   e.untilMove(board);
   e.send("usermove e2e5");
-  e.send("usermove");
+  e.send("usermove");  // no move at all: ignored
   e.send("e7e5e5");
+  e.send(
+      "usermove e2\xff"
+      "e4");
   lines = e.sync();
   EXPECT_TRUE(has(lines, "Illegal move: e2e5"));
-  EXPECT_TRUE(has(lines, "Illegal move: "));
   EXPECT_TRUE(has(lines, "Illegal move: e7e5e5"));
+  EXPECT_TRUE(has(lines, "Illegal move: e2?e4"));
   EXPECT_FALSE(anyStartsWith(lines, "# Thinking"));
 }
 
