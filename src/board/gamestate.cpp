@@ -62,22 +62,22 @@ bool Position::isRepetition() const {
   return false;
 }
 
-int Position::gameResult() {
-  if (result) return result;
+GameResult Position::gameResult() {
+  if (result != RESULT_UNKNOWN) return result;
   if (drawPlyCount > 100 || isRepetition())
-    result = 2;
+    result = RESULT_DRAW;
   else if (inCheck())
-    result = hasLegalEvasion() ? 1 : 3;
+    result = hasLegalEvasion() ? RESULT_ONGOING : RESULT_MATE;
   else
-    result = hasLegalMove() ? 1 : 2;
+    result = hasLegalMove() ? RESULT_ONGOING : RESULT_DRAW;
   return result;
 }
 
 Value Position::evaluate() {
   if (staticEval != VALUE_NOTYETDETERMINED) return staticEval;
   switch (gameResult()) {
-    case 1: staticEval = material->evaluationFunction(*this); break;
-    case 2: staticEval = drawValue(Color(sideToMove)); break;
+    case RESULT_ONGOING: staticEval = material->evaluationFunction(*this); break;
+    case RESULT_DRAW: staticEval = drawValue(Color(sideToMove)); break;
     default: staticEval = Value(-(VALUE_MATE - pliesFromRoot)); break;
   }
   return staticEval;

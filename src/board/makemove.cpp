@@ -256,7 +256,7 @@ bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   // key changed (or the inherited entry is not this thread's).
   if ((capturedPiece != BLANK && moveType(move) != CASTLING) || moveType(move) == PROMOTION)
     material = materialEntryOf(*this);
-  if (material->flags & MAT_INSUFFICIENT) result = 2;
+  if (material->flags & MAT_INSUFFICIENT) result = RESULT_DRAW;
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;

@@ -320,6 +320,17 @@ void Position::generateLegal() {
   }
 }
 
+bool Position::isLegal(Move move) const {
+  if (move == MOVE_NONE) return false;
+  // The list is built on a scratch child, so this node's own list and picker stay intact.
+  Position scratch(this);
+  scratch.copyAttackData(*this);
+  scratch.generateLegal();
+  for (int i = 0; i < scratch.moveCount - 1; ++i)
+    if (moveOf(scratch.moves[i]) == move) return true;
+  return false;
+}
+
 bool Position::isPseudoLegal(Move move) const {
   const Square from = moveFrom(move), to = moveTo(move);
   const Piece piece = board[from];

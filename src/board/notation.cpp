@@ -54,6 +54,11 @@ Move textToMove(std::string_view text, const Position& position) {
   return makeMove(from, to);
 }
 
+Move legalMoveFromText(std::string_view text, const Position& position) {
+  const Move move = textToMove(text, position);
+  return position.isLegal(move) ? move : MOVE_NONE;
+}
+
 std::string moveToXBoardText(Move move) {
   if (chess960 && moveType(move) == CASTLING) return moveTo(move) < moveFrom(move) ? "O-O-O" : "O-O";
   return moveToText(move);

@@ -13,5 +13,7 @@ std::string moveToText(Move move);
 // Not checked for legality (callers match it against the legal moves); text that
 // does not start with two squares gives MOVE_NONE.
 Move textToMove(std::string_view text, const Position& position);
+// The legal move of `position` that the coordinate text names, or MOVE_NONE.
+Move legalMoveFromText(std::string_view text, const Position& position);
 std::string moveToXBoardText(Move move);
 Move xboardTextToMove(std::string_view text, const Position& position);

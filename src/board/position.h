@@ -47,6 +47,14 @@ struct KeyPrefetch {
   uint64_t mask = 0;
 };
 
+// What the rules say of a position; gameResult works it out once and caches it in `result`.
+enum GameResult : int32_t {
+  RESULT_UNKNOWN = 0,  // not yet asked
+  RESULT_ONGOING = 1,
+  RESULT_DRAW = 2,  // fifty moves, repetition, insufficient material or stalemate
+  RESULT_MATE = 3,  // the side to move is checkmated
+};
+
 // Why the FEN reader refused a text (the caller keeps its previous position).
 enum class FenError : uint8_t {
   NONE,
@@ -95,7 +103,7 @@ struct Position {
   Bitboard blockers[2];
   Bitboard kingSliders[2];
   int32_t pickIndex, stageStart, stage;
-  int32_t result;
+  GameResult result;
   Value staticEval;
   Move hashMove;
   Move* killers;
@@ -144,7 +152,7 @@ struct Position {
   int32_t materialKeyOf() const;
   bool isUnusualMaterial() const;
   bool isRepetition() const;
-  int gameResult();
+  GameResult gameResult();
   // The static evaluation for the side to move, or the draw or mate value when the
   // game is over; cached in staticEval.
   Value evaluate();
@@ -159,6 +167,8 @@ struct Position {
   void generateEvasions();
   void generateQuietChecks();
   void generateLegal();
+  // Whether the move is one of the legal moves here (checked against a generated list).
+  bool isLegal(Move move) const;
   bool isPseudoLegal(Move move) const;
   bool givesCheck(Move move);
 
@@ -245,7 +255,7 @@ inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
 inline void Position::clearPerNodeFields() {
   moveCount = 0;
   blockers[WHITE] = blockers[BLACK] = ALL_SQUARES;
-  result = 0;
+  result = RESULT_UNKNOWN;
   staticEval = VALUE_NOTYETDETERMINED;
   lastMove = MOVE_NONE;
   capturedPiece = BLANK;

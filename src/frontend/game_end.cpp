@@ -24,9 +24,9 @@ int earlierOccurrences(const Position& head) {
 }  // namespace
 
 std::string gameEndClaim(Position& head, Value score) {
-  const int result = head.gameResult();
-  if (result == 1) return "";
-  if (result == 3) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
+  const GameResult result = head.gameResult();
+  if (result == RESULT_ONGOING) return "";
+  if (result == RESULT_MATE) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
 
   const bool worseThanDraw = score < -contempt;
   if (head.drawPlyCount >= 100) return worseThanDraw ? "1/2-1/2 {50-move rule}" : "";

@@ -10,6 +10,7 @@
 #include "eval/pawns.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "tablebases/tablebases.h"
 #include "util/number.h"
 #include "util/output.h"
 
@@ -31,18 +32,6 @@ const char* fenErrorText(FenError why) {
   }
 }
 
-// The legal move of `pos` that the text names, or MOVE_NONE.
-Move legalMoveFromText(const std::string& text, const Position& pos) {
-  Move m = textToMove(text, pos);
-  if (!m) return MOVE_NONE;
-  Position scratch(&pos);
-  scratch.copyAttackData(pos);
-  scratch.generateLegal();
-  for (int i = 0; i < scratch.moveCount - 1; ++i)
-    if (moveOf(scratch.moves[i]) == m) return m;
-  return MOVE_NONE;
-}
-
 }  // namespace
 
 UCIInterface::~UCIInterface() {
@@ -52,7 +41,7 @@ UCIInterface::~UCIInterface() {
 }
 
 // Commands: uci isready setoption ucinewgame position go stop ponderhit quit,
-// and the debug commands print perft divide bench eval qscore see dumpTT.
+// and the debug commands print perft divide bench eval qscore see dumpTT tb.
 void UCIInterface::loop(std::istream& in) {
   handshake();
   std::string line;
@@ -96,7 +85,7 @@ bool UCIInterface::dispatch(const std::string& line) {
 }
 
 bool UCIInterface::isDebugCommand(const std::string& command) {
-  for (const char* word : {"print", "perft", "divide", "bench", "eval", "qscore", "see", "dumpTT"})
+  for (const char* word : {"print", "perft", "divide", "bench", "eval", "qscore", "see", "dumpTT", "tb"})
     if (command == word) return true;
   return false;
 }
@@ -113,6 +102,7 @@ void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line
   } else if (command == "qscore") debugQscore(tokens);
   else if (command == "see") debugSee(tokens);
   else if (command == "dumpTT") debugDumpTT(tokens);
+  else if (command == "tb") debugTablebases();
 }
 
 void UCIInterface::handshake() {
@@ -169,6 +159,10 @@ void UCIInterface::setOption(const Tokens& tokens) {
     copyOverhead();
   } else if (name == "SyzygyProbeDepth") {
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
+  } else if (name == "SyzygyPath") {
+    // A wrong path leaves tablebases off and says so; it never ends the engine.
+    const std::string path = settings::getString("SyzygyPath");
+    if (path.size() >= 2) tb::setTablebasePath(path);
   }
 }
 
@@ -241,14 +235,12 @@ Position& UCIInterface::currentPosition() {
 }
 
 void UCIInterface::go(const Tokens& tokens) {
-  const int64_t start = currentTime();
+  SearchLimits limits{.movesToGo = 30, .start = currentTime()};
   Position& pos = currentPosition();
   stopEngineThread();
 
   const bool white = pos.sideToMove == WHITE;
-  int ownTime = 0, ownIncrement = 0, movesToGo = 30, depthLimit = 128, mode = TIME_CLOCK;
-  int64_t nodeLimit = UNLIMITED;
-  bool ponder = false, infinite = false, inSearchMoves = false;
+  bool infinite = false, inSearchMoves = false;
   auto value = [&](size_t& i, auto& out) {
     // A keyword takes the next token only when it is a number; otherwise the keyword is ignored.
     if (i + 1 < tokens.size() && parseNumber(tokens[i + 1], out)) ++i;
@@ -256,28 +248,34 @@ void UCIInterface::go(const Tokens& tokens) {
   for (size_t i = 1; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     bool keyword = true;
-    if (t == (white ? "wtime" : "btime")) value(i, ownTime);
-    else if (t == (white ? "winc" : "binc")) value(i, ownIncrement);
+    if (t == (white ? "wtime" : "btime"))
+      value(i, limits.time);
+    else if (t == (white ? "winc" : "binc"))
+      value(i, limits.increment);
     else if (t == (white ? "btime" : "wtime") || t == (white ? "binc" : "winc")) {
       int ignored;
       value(i, ignored);
-    } else if (t == "depth") value(i, depthLimit);
-    else if (t == "nodes") value(i, nodeLimit);
-    else if (t == "movestogo") value(i, movesToGo);
+    } else if (t == "depth")
+      value(i, limits.depth);
+    else if (t == "nodes")
+      value(i, limits.nodes);
+    else if (t == "movestogo")
+      value(i, limits.movesToGo);
     else if (t == "movetime") {
       int fixed;
       size_t before = i;
       value(i, fixed);
       if (i != before) {
-        ownTime = fixed;
-        movesToGo = 1;
-        mode = TIME_FIXED;
+        limits.time = fixed;
+        limits.movesToGo = 1;
+        limits.mode = TIME_FIXED;
       }
-    } else if (t == "ponder") ponder = true;
+    } else if (t == "ponder")
+      limits.ponder = true;
     else if (t == "infinite") {
-      ownTime = INT32_MAX;
-      movesToGo = 1;
-      mode = TIME_INFINITE;
+      limits.time = INT32_MAX;
+      limits.movesToGo = 1;
+      limits.mode = TIME_INFINITE;
       infinite = true;
     } else if (t == "searchmoves") inSearchMoves = true;
     else if (t == "mate") {
@@ -290,17 +288,18 @@ void UCIInterface::go(const Tokens& tokens) {
       else if (!t.empty()) printInfo("Illegal search move " + t + " ignored");
     }
   }
-  ownTime = std::max(ownTime, 0);
-  ownIncrement = std::max(ownIncrement, 0);
-  movesToGo = std::max(movesToGo, 0);
-  depthLimit = std::clamp(depthLimit, 0, 128);
-  if (nodeLimit < 0) nodeLimit = 0;
-  if (mode == TIME_CLOCK && ownTime == 0 && ownIncrement == 0 && nodeLimit < UNLIMITED) mode = TIME_NODES;
+  limits.time = std::max(limits.time, 0);
+  limits.increment = std::max(limits.increment, 0);
+  limits.movesToGo = std::max(limits.movesToGo, 0);
+  limits.depth = std::clamp(limits.depth, 0, 128);
+  limits.nodes = std::max<int64_t>(limits.nodes, 0);
+  if (limits.mode == TIME_CLOCK && limits.time == 0 && limits.increment == 0 && limits.nodes < UNLIMITED)
+    limits.mode = TIME_NODES;
+  limits.nodesTime = settings::getInt("Nodestime");
 
-  engine->timeManager.initialise(mode, depthLimit, nodeLimit, ownTime, ownIncrement, movesToGo, start, ponder,
-                                 settings::getInt("Nodestime"));
+  engine->timeManager.initialise(limits);
   engine->ownBook = settings::getBool("OwnBook");
-  engine->pondering.exchange(ponder);
+  engine->pondering.exchange(limits.ponder);
   engine->holdResult.exchange(infinite);
   searchedPosition = &pos;
   engineThread = std::make_unique<std::thread>(&UCIInterface::engineThreadMain, this);
@@ -313,11 +312,11 @@ void UCIInterface::engineThreadMain() {
   if (best && ponderEnabled) {
     Position after(&pos);
     after.makeMove(best);
-    after.generateLegal();
-    Move reply = MOVE_NONE;
-    for (int i = 0; i < after.moveCount - 1; ++i)
-      if (moveOf(after.moves[i]) == engine->ponderMove) reply = engine->ponderMove;
-    if (!reply && after.moveCount > 1) reply = moveOf(after.moves[0]);
+    Move reply = after.isLegal(engine->ponderMove) ? engine->ponderMove : MOVE_NONE;
+    if (!reply) {
+      after.generateLegal();
+      if (after.moveCount > 1) reply = moveOf(after.moves[0]);
+    }
     if (reply) line += " ponder " + moveToText(reply);
   }
   std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;

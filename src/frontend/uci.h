@@ -47,6 +47,7 @@ class UCIInterface {
   void debugQscore(const Tokens& tokens);
   void debugSee(const Tokens& tokens);
   void debugDumpTT(const Tokens& tokens);
+  void debugTablebases();
 
   Search* engine;
   Position* position = nullptr;  // newest position of the game chain

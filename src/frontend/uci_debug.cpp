@@ -4,9 +4,11 @@
 #include <iostream>
 
 #include "board/notation.h"
+#include "eval/material.h"
 #include "frontend/uci.h"
 #include "search/node.h"
 #include "search/transposition_table.h"
+#include "tablebases/tablebases.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
 #include "util/clock.h"
@@ -107,4 +109,13 @@ void UCIInterface::debugQscore(const Tokens& tokens) {
   std::cout << OutputSync::Lock << "info string error " << (count ? sum / count : 0.0) << " count " << count
             << std::endl
             << OutputSync::Unlock;
+}
+
+void UCIInterface::debugTablebases() {
+  if (!position) {
+    std::cout << "No position provided!" << std::endl;
+    return;
+  }
+  if (position->material->flags & MAT_TB_PROBE) tb::printTablebaseInfo(*position);
+  else std::cout << "Position " << position->fen() << " not found in tablebase!" << std::endl;
 }

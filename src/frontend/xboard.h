@@ -90,7 +90,7 @@ class XBoard {
   void answerDrawOffer(Value score);
   void playMove(Move move);
   void setupTimeControl(bool ponder);
-  MoveAndScore searchUnlocked(Lock& lock, const Position& root);
+  ValuedMove searchUnlocked(Lock& lock, const Position& root);
 
   // --- Shared helpers ---
   // Atomically clears the search's pondering (and result-holding) flag and sets its stop flag.
@@ -110,7 +110,7 @@ class XBoard {
   Position* ponderPosition = nullptr;  // the head with the predicted reply made, while pondering
   std::vector<Move> moveHistory;       // every move played into the game; only "undo"/"remove" shorten it
   std::unique_ptr<std::thread> engineThread;
-  MoveAndScore bestMove = 0;
+  ValuedMove bestMove = 0;
   Move ponderMove = MOVE_NONE;
   Color engineColor = BLACK;
   int64_t clocks[2] = {0, 0};  // milliseconds, as last reported by "time" and "otim"

@@ -45,10 +45,10 @@ void XBoard::run() {
   }
 }
 
-MoveAndScore XBoard::searchUnlocked(Lock& lock, const Position& root) {
+ValuedMove XBoard::searchUnlocked(Lock& lock, const Position& root) {
   searching = true;
   lock.unlock();
-  MoveAndScore result = engine->think(root);
+  ValuedMove result = engine->think(root);
   lock.lock();
   searching = false;
   searchDone.notify_all();

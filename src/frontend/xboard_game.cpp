@@ -21,12 +21,7 @@ Move legalXBoardMove(const std::string& text, const Position& pos) {
   std::string lower = text;
   if (lower.size() == 5) lower[4] = char(std::tolower(static_cast<unsigned char>(lower[4])));
   if (moveToXBoardText(m) != text && moveToText(m) != lower) return MOVE_NONE;
-  Position scratch(&pos);
-  scratch.copyAttackData(pos);
-  scratch.generateLegal();
-  for (int i = 0; i < scratch.moveCount - 1; ++i)
-    if (moveOf(scratch.moves[i]) == m) return m;
-  return MOVE_NONE;
+  return pos.isLegal(m) ? m : MOVE_NONE;
 }
 
 }  // namespace

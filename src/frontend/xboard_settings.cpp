@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "eval/draw.h"
-#include "eval/material.h"
 #include "eval/pawns.h"
 #include "frontend/xboard.h"
 #include "frontend/xboard_time.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "tablebases/tablebases.h"
 #include "util/number.h"
 #include "util/output.h"
 
@@ -39,11 +39,6 @@ std::string joinFrom(const std::vector<std::string>& words, size_t first) {
   for (size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + words[i];
   return text;
 }
-
-// The call point of the tablebase prober: loads the tables of the "SyzygyPath"
-// option and returns the largest piece count found. Nothing while the engine is
-// built without a prober.
-std::optional<int> loadTablebases() { return std::nullopt; }
 
 }  // namespace
 
@@ -104,19 +99,13 @@ void XBoard::setRating(Lock& lock, const Words& words) {
   contempt = int16_t(std::clamp<int64_t>(difference / 10, -MAX_CONTEMPT, MAX_CONTEMPT));
 }
 
+// "egtpath syzygy PATH". A path without tables is reported and leaves tablebases off;
+// the engine plays on without them.
 void XBoard::setEgtPath(Lock& lock, const Words& words) {
   if (words.size() < 3) return;
   quiesce(lock);
   settings::setOption("SyzygyPath", joinFrom(words, 2));
-  auto men = loadTablebases();
-  if (!men) return;
-  if (*men < 3) {
-    std::cout << OutputSync::Lock << "Couldn't find any Tablebase files!!" << std::endl << OutputSync::Unlock;
-    lock.unlock();
-    shutdown();
-    std::exit(1);
-  }
-  buildMaterialTable(*men);
+  tb::setTablebasePath(settings::getString("SyzygyPath"));
 }
 
 // "option NAME[=VALUE]" for the options announced by "protover".
@@ -157,11 +146,8 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
 }
 
 void XBoard::setupTimeControl(bool ponder) {
-  const int64_t start = currentTime();
-  const SearchLimits limits = searchLimits(mode == Analyze, moveTime, movesPerSession, moveHistory.size(),
-                                           clocks[engineColor], increment, depthLimit);
-  engine->timeManager.initialise(limits.timeMode, limits.depthLimit, UNLIMITED, limits.ownTime, limits.increment,
-                                 limits.movesToGo, start, ponder, 0);
+  engine->timeManager.initialise(searchLimits(mode == Analyze, moveTime, movesPerSession, moveHistory.size(),
+                                              clocks[engineColor], increment, depthLimit, ponder));
   engine->ownBook = settings::getBool("OwnBook");
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "search/timeman.h"
 #include "util/number.h"
 
 namespace cecp {
@@ -23,15 +22,18 @@ std::optional<Level> parseLevel(const std::vector<std::string>& words) {
 }
 
 SearchLimits searchLimits(bool analyzing, int32_t moveTime, int32_t movesPerSession, size_t movesPlayed,
-                          int64_t ownClock, int32_t increment, int32_t depthLimit) {
-  SearchLimits limits{};
-  limits.timeMode = analyzing ? TIME_INFINITE : moveTime > 0 ? TIME_FIXED : TIME_CLOCK;
-  limits.depthLimit = depthLimit;
-  limits.ownTime =
-      int32_t(std::clamp<int64_t>(ownClock, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  limits.increment = increment;
-  limits.movesToGo = movesPerSession > 0 ? movesPerSession - int32_t(movesPlayed % size_t(movesPerSession)) : 30;
-  return limits;
+                          int64_t ownClock, int32_t increment, int32_t depthLimit, bool ponder) {
+  const int32_t played = movesPerSession > 0 ? int32_t(movesPlayed % size_t(movesPerSession)) : 0;
+  return {.mode = analyzing      ? TIME_INFINITE
+                  : moveTime > 0 ? TIME_FIXED
+                                 : TIME_CLOCK,
+          .depth = depthLimit,
+          .time = int32_t(
+              std::clamp<int64_t>(ownClock, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())),
+          .increment = increment,
+          .movesToGo = movesPerSession > 0 ? movesPerSession - played : 30,
+          .start = currentTime(),
+          .ponder = ponder};
 }
 
 }  // namespace cecp

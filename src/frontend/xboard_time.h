@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "search/timeman.h"
+
 namespace cecp {
 
 // Seconds, possibly fractional ("0.5"), as whole milliseconds (truncated) within the
@@ -23,18 +25,11 @@ struct Level {
 };
 std::optional<Level> parseLevel(const std::vector<std::string>& words);
 
-// What the time manager is given for one search.
-struct SearchLimits {
-  int timeMode;  // a TimeMode
-  int depthLimit;
-  int32_t ownTime;
-  int32_t increment;
-  int32_t movesToGo;
-};
 // Analysis searches without deadlines; a move time selects the fixed-time mode, whose
 // time is the engine's clock; otherwise the clock is shared out over the moves to go:
 // the moves left in the session (the history counts the moves of both sides), or 30.
+// The node limit stays unlimited and the "Nodestime" option unused; start is now.
 SearchLimits searchLimits(bool analyzing, int32_t moveTime, int32_t movesPerSession, size_t movesPlayed,
-                          int64_t ownClock, int32_t increment, int32_t depthLimit);
+                          int64_t ownClock, int32_t increment, int32_t depthLimit, bool ponder);
 
 }  // namespace cecp

@@ -9,6 +9,7 @@
 #include "eval/material.h"
 #include "eval/psqt.h"
 #include "search/node.h"
+#include "search/tablebase_hooks.h"
 
 int8_t Reduction[64][64];
 
@@ -109,30 +110,31 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   const int ply = pos.pliesFromRoot;
   const Color us = pos.sideToMove;
 
-  // 1-2. Count the node, watch the clock, and unwind at once when stopped.
+  // Node count and limits: count the node, watch the clock, and unwind at once when stopped.
   if constexpr (V != Variant::HELPER) {
     if (depth > 0) ++s.nodes;
     checkLimits<V>(s);
   }
   if (s.stop.load(std::memory_order_relaxed)) return 0;
 
-  // 3-4. Draws by rule, checkmate, and mate-distance pruning.
+  // Game state: draws by rule and checkmate end the line; mate-distance pruning
+  // narrows the window to what can still beat a mate found nearer the root.
   if (Value v; endsHere(pos, alpha, beta, v)) return v;
 
-  // 5-6. Leaves go to the quiescence search.
+  // Leaves: the quiescence search resolves the captures; an absurdly deep line only evaluates.
   if (depth <= 0) return qsearch<V>(s, alpha, beta, pos, 0, hb);
   if (ply >= MAX_SEARCH_PLY) return pos.evaluate();
   depth = std::min(depth, 127);
   const bool pvNode = beta > alpha + 1;
 
-  // 7-8. Transposition table: a deep enough bound that decides the window ends the node.
+  // Transposition table: a deep enough bound that decides the window ends the node.
   TTEntry tte{};
   TTEntry* slot = nullptr;
   bool hit = probeTable<V>(pos.hashKey, tte, slot);
   Value ttValue = hit ? valueFromTT(tte.value(), ply) : VALUE_NOTYETDETERMINED;
   Move ttMove = hit ? tte.move() : MOVE_NONE;
   int ttDepth = hit ? tte.depth() : 0;
-  int ttBound = hit ? tte.bound() : BOUND_NONE;
+  Bound ttBound = hit ? tte.bound() : BOUND_NONE;
   Value ttEval = hit ? tte.staticEval() : VALUE_NOTYETDETERMINED;
   if (hit && ttDepth >= depth && ttValue != VALUE_NOTYETDETERMINED &&
       (ttBound == BOUND_EXACT || (ttBound == BOUND_LOWER && ttValue >= beta) ||
@@ -142,7 +144,10 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     return ttValue;
   }
 
-  // 10-11. Static evaluation of the node (none when in check).
+  // Tablebases: a position they cover ends the node with its exact value.
+  if (Value v; tablebaseValue<V>(s, pos, depth, slot, v)) return v;
+
+  // Static evaluation: the pruning below measures against it (none when in check).
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
@@ -150,28 +155,28 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
                    : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
                                                                  : pos.evaluate();
 
-  // 12. Forward pruning at quiet non-PV nodes, never right after a null move and never
+  // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.
   if (pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN)) {
-    // 12.1 Static null move: far enough above beta even after a margin per ply.
+    // Static null move: far enough above beta even after a margin per ply.
     if (depth < 7 && nodeEval < 10000) {
       int v = nodeEval - STATIC_NULL_MARGIN * depth;
       if (v >= beta && hasPieces(pos)) return Value(v);
     }
 
-    // 12.2 The table's bound may sharpen the static evaluation.
+    // Refined evaluation: the table's bound may sharpen the static evaluation.
     Value refinedEval = nodeEval;
     if (hit && ((ttValue > nodeEval && ttBound == BOUND_LOWER) || (ttValue < nodeEval && ttBound == BOUND_UPPER)))
       refinedEval = ttValue;
 
-    // 12.3 Razoring: hopeless at low depth unless the captures say otherwise.
+    // Razoring: hopeless at low depth unless the captures say otherwise.
     if (depth < 4 && nodeEval + 50 + 50 * depth <= alpha && !ttMove && !pawnOnSeventh(pos)) {
       Value r = Value(alpha - 50 * depth - 50);
       Value v = qsearch<V>(s, r, Value(r + 1), pos, 0, hb);
       if (v <= r) return v;
     }
 
-    // 12.4 Null move: if passing still fails high, the node is very likely a cut node.
+    // Null move: if passing still fails high, the node is very likely a cut node.
     if (refinedEval >= beta && hasPieces(pos) && !excludedMove) {
       int R = (depth + 14) / 5 + (refinedEval - beta > 100 ? 1 : 0);
       Square savedEp = pos.epSquare;
@@ -190,7 +195,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       }
     }
 
-    // 12.5 ProbCut.
+    // ProbCut: a capture that beats beta at a much reduced depth cuts the node.
     if (depth >= 5 && std::abs(beta) < VALUE_MATE_THRESHOLD) {
       Value v = probCut<V>(s, pos, beta, depth, ttMove, hb, cutNode);
       if (s.stop.load(std::memory_order_relaxed)) return 0;
@@ -198,7 +203,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     }
   }
 
-  // 13. Internal iterative deepening when the table has no move of useful depth.
+  // Internal iterative deepening: without a table move of useful depth, a shallower
+  // search finds one to try first.
   int iidDepth = pvNode ? depth - 2 : depth / 2;
   if (!(ttMove && ttDepth >= iidDepth) && depth >= (pvNode ? 4 : 7)) {
     internalIterativeDeepening<V>(s, pos, alpha, beta, iidDepth, hb, cutNode, ttMove != MOVE_NONE);
@@ -210,11 +216,11 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     ttEval = hit ? tte.staticEval() : VALUE_NOTYETDETERMINED;
   }
 
-  // 14. Keep the table's evaluation for the children's move ordering and pruning.
+  // The table's evaluation is kept for the children's move ordering and pruning.
   if (!inCheck && hit && ttEval != VALUE_NOTYETDETERMINED && pos.staticEval == VALUE_NOTYETDETERMINED)
     pos.staticEval = ttEval;
 
-  // 15-16. Move source: at hopeless shallow nodes only captures and checks.
+  // Move source: at hopeless shallow nodes only captures and checks are worth trying.
   Move counterMove = pos.lastMove ? counterMoveFor(pos, s.statistics) : MOVE_NONE;
   Move* killers = hb.killersAt(ply, us);
   if (!inCheck && pos.lastMove && depth <= 3 && beta < VALUE_MATE_THRESHOLD && hasPieces(pos) &&
@@ -223,19 +229,19 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   else
     pos.initMainSearch(&hb.history, &hb.counterMoveHistory, &hb.followupHistory, killers, counterMove, ttMove);
 
-  // 17-20.
+  // Per-node flags for the move loop: which reductions and extensions may apply.
   const bool lmrAllowed = depth >= 3 && !inCheck;
   const bool singularCandidate = depth >= 8 && ttMove && std::abs(ttValue) < 10000 && !excludedMove &&
                                  (ttBound == BOUND_LOWER || ttBound == BOUND_EXACT) && ttDepth >= depth - 3;
   const int recaptureSquare = pos.lastMove && pos.capturedPiece != BLANK ? moveTo(pos.lastMove) : -1;
   Value bestValue = -VALUE_MATE;
-  int bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   int bestIndex = -1;
   int moveIndex = -1;
   bool firstSearched = !pvNode;
   bool searchedAny = false;
 
-  // 21. The moves.
+  // The move loop.
   while (Move m = pos.nextMove()) {
     ++moveIndex;
     if (m == excludedMove) continue;
@@ -243,7 +249,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     const int depthIndex = std::min(depth, 63), moveSlot = std::min(moveIndex, 63);
     const int lmrDepth = lmrAllowed ? depth - Reduction[depthIndex][moveSlot] : depth;
 
-    // 21.3 Late quiet moves and losing captures far from the root are not searched.
+    // Move-count and exchange pruning: late quiet moves and losing captures far from the
+    // root are not searched.
     if (!pvNode && lmrDepth <= 4 && !inCheck && m != ttMove && m != counterMove &&
         std::abs(bestValue) <= VALUE_MATE_THRESHOLD && m != killers[0] && m != killers[1] &&
         ((moveType(m) == NORMAL && pos.board[to] == BLANK) || currentStage(pos) == STAGE_BAD_CAPTURES) &&
@@ -254,10 +261,10 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     Position child(&pos);
     if (!child.makeMove(m, tablePrefetch())) continue;
 
-    // 21.5 Killers two plies down start fresh (kept when this node is in check).
+    // Killers two plies down start fresh (kept when this node is in check).
     hb.prepareGrandchildKillers(ply, child.sideToMove, inCheck);
 
-    // 21.6 Extensions: entering a balanced pawn ending, good checks, recaptures,
+    // Extensions: entering a balanced pawn ending, good checks, recaptures,
     // a singular table move and the only reply.
     int ext = 0;
     if (child.material->phase == 256 && pos.material->phase < 256 && child.material->score.eg >= -100 &&
@@ -273,14 +280,14 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
         (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
       ext = 1;
 
-    // 21.7 Late-move reduction for quiet moves.
+    // Late-move reduction: quiet moves late in the order are searched shallower first.
     int r = 0;
     if (lmrAllowed && moveIndex > 0 && m != counterMove && isQuietStage(pos)) {
       r = Reduction[depthIndex][moveSlot] + (cutNode ? 1 : 0);
       if (pvNode || ext > 0) r = std::max(r - 1, 0);
     }
 
-    // 21.8 Principal-variation search: full window for the first move of a PV node,
+    // Principal-variation search: full window for the first move of a PV node,
     // a null window for the rest, re-searched when it surprises.
     const int newDepth = depth - 1 + ext;
     int v;
@@ -299,7 +306,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     if (s.stop.load(std::memory_order_relaxed)) return 0;
     searchedAny = true;
 
-    // 21.9 Beta cutoff.
+    // Beta cutoff: the move refutes the opponent's last one; remember it for ordering.
     if (v >= beta) {
       updateStatistics(pos, hb, s.statistics, m, depth, moveIndex);
       if (!excludedMove) storeTable<V>(slot, pos.hashKey, valueToTT(Value(v), ply), BOUND_LOWER, depth, m, nodeEval);
@@ -307,7 +314,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     }
     firstSearched = true;
 
-    // 21.11 New best move.
+    // New best move: it raises alpha and its line becomes the node's variation.
     if (v > bestValue) {
       bestValue = Value(v);
       if (v > alpha) {
@@ -320,7 +327,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     }
   }
 
-  // 22. The node failed low or found an exact score. A node whose moves were all
+  // Result: the node failed low or found an exact score. A node whose moves were all
   // pruned, excluded or illegal has legal moves (the game-state test found them), so
   // it fails low at alpha rather than reporting a mate.
   if (!searchedAny) bestValue = alpha;

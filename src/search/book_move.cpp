@@ -30,7 +30,7 @@ bool Search::playBookMove() {
   rootPV[0] = move;
   rootPV[1] = reply;
   iterationDepth = reply ? 2 : 1;
-  printInfoLine(0, 5);
+  printInfoLine(0, InfoBound::BOOK);
   ponderMove = reply;
   return true;
 }

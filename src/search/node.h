@@ -33,9 +33,9 @@ inline void checkLimits(Search& s) {
 // the node ends here, with its value in `result`.
 inline bool endsHere(Position& pos, Value& alpha, Value& beta, Value& result) {
   const int ply = pos.pliesFromRoot;
-  int state = pos.gameResult();
-  if (state == 2) return result = drawValue(pos.sideToMove), true;
-  if (state == 3) return result = Value(ply - VALUE_MATE), true;
+  const GameResult state = pos.gameResult();
+  if (state == RESULT_DRAW) return result = drawValue(pos.sideToMove), true;
+  if (state == RESULT_MATE) return result = Value(ply - VALUE_MATE), true;
   alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));
   beta = std::min<Value>(beta, Value(VALUE_MATE - 1 - ply));
   return result = alpha, alpha >= beta;
@@ -49,7 +49,7 @@ inline bool probeTable(uint64_t key, TTEntry& copy, TTEntry*& slot) {
 }
 
 template <Variant V>
-inline void storeTable(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval) {
+inline void storeTable(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval) {
   if (V == Variant::SINGLE) transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
   else transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
 }

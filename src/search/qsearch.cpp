@@ -31,7 +31,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   const int ply = pos.pliesFromRoot;
   const Color us = pos.sideToMove;
 
-  // 1-3. Counting, the clock, the stop flag.
+  // Node count, selective depth and limits; unwind at once when stopped.
   if constexpr (V != Variant::HELPER) {
     ++s.qnodes;
     ++s.nodes;
@@ -40,10 +40,10 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   }
   if (s.stop.load(std::memory_order_relaxed)) return 0;
 
-  // 4-5. Game state and mate distance.
+  // Game state: draws and checkmate end the line; mate-distance pruning narrows the window.
   if (Value v; endsHere(pos, alpha, beta, v)) return v;
 
-  // 6. The table, near the leaf only.
+  // Transposition table, only in the first quiescence plies (down to TABLE_DEPTH_LIMIT).
   const bool useTable = qd >= TABLE_DEPTH_LIMIT;
   TTEntry tte{};
   TTEntry* slot = nullptr;
@@ -54,7 +54,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
     hit = probeTable<V>(pos.hashKey, tte, slot);
     if (hit) {
       ttValue = valueFromTT(tte.value(), ply);
-      int bound = tte.bound();
+      Bound bound = tte.bound();
       if (tte.depth() >= qd && ttValue != VALUE_NOTYETDETERMINED &&
           (bound == BOUND_EXACT || (bound == BOUND_LOWER && ttValue >= beta) ||
            (bound == BOUND_UPPER && ttValue <= alpha)))
@@ -63,11 +63,12 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
     }
   }
 
-  // 7. Quiet checks too at the first quiescence ply, or against a king with no room.
+  // Quiet checks too at the first quiescence ply, or against a king with no room.
   int freeSquares = popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
   const bool checksToo = qd == 0 || freeSquares <= 1;
 
-  // 8-11. Stand pat, unless in check, and delta pruning.
+  // Stand pat: the side to move may decline every capture (not when in check); then
+  // delta pruning.
   const bool inCheck = pos.inCheck();
   Value standPat = VALUE_NOTYETDETERMINED;
   Value bestValue = alpha;
@@ -94,15 +95,15 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
     bestValue = std::max(alpha, standPat);
   }
 
-  // 12. Move source; in check the pickers deliver all evasions.
+  // Move source; in check the pickers deliver all evasions.
   if (checksToo)
     pos.initQuiescenceWithChecks(&hb.history, &hb.counterMoveHistory, &hb.followupHistory, MOVE_NONE, ttMove);
   else
     pos.initQuiescence(&hb.history, &hb.counterMoveHistory, &hb.followupHistory, ttMove);
   Move bestMove = MOVE_NONE;
-  int bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
 
-  // 13. The moves.
+  // The move loop: captures that do not lose material, resolved until quiet.
   while (Move m = pos.nextMove()) {
     if (!inCheck) {
       // Far from the leaf the first move's exchange value estimates the rest.
@@ -124,7 +125,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
     }
   }
 
-  // 14-15.
+  // Result: the best value found, exact when a move raised alpha.
   if (useTable) storeTable<V>(slot, pos.hashKey, valueToTT(bestValue, ply), bound, qd, bestMove, standPat);
   return bestValue;
 }

@@ -12,7 +12,7 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
   TTEntry tte{};
   TTEntry* slot = nullptr;
   probeTable<V>(root.hashKey, tte, slot);
-  int bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   Move childPv[PV_LENGTH] = {};
 
   for (int j = first; j < count; ++j) {

@@ -10,17 +10,12 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "search/node.h"
+#include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
 #include "util/output.h"
 
 int helperCount = 0;
 int syzygyProbeDepth = 8;
-
-namespace {
-
-Value scoreOfEntry(ValuedMove vm) { return Value(scoreOf(vm)); }
-
-}  // namespace
 
 Search::Search() : historyBlock(std::make_unique<HistoryBlock>()) {}
 
@@ -53,14 +48,14 @@ void Search::printDiagnostic(const std::string& text) const {
   else if (postOutput) std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
 }
 
-MoveAndScore Search::think(const Position& position) {
+ValuedMove Search::think(const Position& position) {
   std::lock_guard<std::mutex> lock(thinkLock);
   elapsed = 1;
   ponderMove = MOVE_NONE;
   // Only an iteration of this search may stand for its first line.
   std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
 
-  // 2-3. A private root copy and its legal moves.
+  // A private root copy and its legal moves.
   rootPosition.assign(position);
   Position& root = rootPosition.get();
   root.pliesFromRoot = 0;
@@ -70,21 +65,21 @@ MoveAndScore Search::think(const Position& position) {
   rootMoveCount = root.moveCount - 1;
   std::copy(root.moves, root.moves + root.moveCount, rootMoves);
 
-  // 4-5. Nothing to search.
+  // Nothing to search: no legal move, or only one.
   if (rootMoveCount <= 0) {
     bestMove = MOVE_NONE;
     bestScore = 0;
-    printInfoLine(0, 4);
+    printInfoLine(0, InfoBound::NO_MOVE);
     printInfo("No valid move!");
     waitWhilePondering();
-    return packMoveAndScore(bestMove, bestScore);
+    return makeValuedMove(bestMove, bestScore);
   }
   if (rootMoveCount == 1) {
     bestMove = moveOf(rootMoves[0]);
-    bestScore = scoreOfEntry(rootMoves[0]);
+    bestScore = scoreOf(rootMoves[0]);
     printInfo("Only one valid move!");
   } else if (!playBookMove()) {
-    // 7. Root moves, restricted to the legal ones among the requested search moves.
+    // Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
       int n = 0;
       for (Move m : searchMoves) {
@@ -96,35 +91,38 @@ MoveAndScore Search::think(const Position& position) {
       if (n > 0) rootMoveCount = n;
       searchMoves.clear();
     }
-    tbHits = 0;
-    useTablebases = false;
-    std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
+    // Tablebases at the root: their filter may leave one move, played at once.
+    Value center;
+    const bool decided = tablebaseRoot(*this, root, center);
+    if (!decided) std::fill(std::begin(rootPV), std::end(rootPV), MOVE_NONE);
 
-    // 11. Depth 0: only the static evaluation.
-    if (timeManager.depthLimit == 0) {
+    // Depth 0: only the static evaluation.
+    if (!decided && timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
       std::ostringstream line;
       if (isMateScore(bestScore)) line << "info score mate " << mateNumber(bestScore);
       else line << "info score cp " << bestScore;
       std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
-      return packMoveAndScore(bestMove, bestScore);
+      return makeValuedMove(bestMove, bestScore);
     }
 
-    // 12-14.
-    startHelpers();
-    iterate(0);
-    stop = true;
+    // The search proper: helpers beside the main thread's iterative deepening.
+    if (!decided) {
+      startHelpers();
+      iterate(center);
+      stop = true;
+    }
   }
 
-  // 15. A ponder search (or an analysis) does not answer before the front end says so.
+  // A ponder search (or an analysis) does not answer before the front end says so.
   waitWhilePondering();
 
-  // 16-17. The variation's first move is the answer.
+  // The variation's first move is the answer.
   if (multiPV > 1 && firstLinePV[0]) {
     std::copy(std::begin(firstLinePV), std::end(firstLinePV), rootPV);
     for (int i = 0; i < rootMoveCount; ++i)
-      if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOfEntry(rootMoves[i]);
+      if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOf(rootMoves[i]);
     bestMove = rootPV[0];
     ponderMove = rootPV[1];
   }
@@ -134,12 +132,12 @@ MoveAndScore Search::think(const Position& position) {
   }
   if (!bestMove) {
     bestMove = moveOf(rootMoves[0]);
-    bestScore = scoreOfEntry(rootMoves[0]);
+    bestScore = scoreOf(rootMoves[0]);
   }
 
-  // 18.
+  // The helpers have seen the stop flag; they end before the answer leaves.
   joinHelpers();
-  return packMoveAndScore(bestMove, bestScore);
+  return makeValuedMove(bestMove, bestScore);
 }
 
 void Search::waitWhilePondering() {
@@ -197,11 +195,11 @@ void Search::iterate(Value center) {
         if (stop) break;
         if (alpha < v && v < beta) {
           bestMove = moveOf(rootMoves[j]);
-          bestScore = scoreOfEntry(rootMoves[j]);
+          bestScore = scoreOf(rootMoves[j]);
           g = scoreOf(rootMoves[j]);
           break;
         }
-        printInfoLine(j, v >= beta ? 2 : 1);
+        printInfoLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
         if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
         AspirationWindow w = widenWindow({alpha, beta, delta}, v);
         alpha = w.alpha;
@@ -211,9 +209,9 @@ void Search::iterate(Value center) {
       int64_t now = currentTime();
       elapsed = std::max<int64_t>(1, now - timeManager.start);
       if (stop) printDiagnostic("Iteration cancelled!");
-      else if (!timeManager.continueSearch(d, int32_t(packMoveAndScore(bestMove, bestScore)), int64_t(nodes), now))
+      else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(nodes), now))
         stop = true;
-      printInfoLine(j, 0);
+      printInfoLine(j, InfoBound::EXACT);
       if (stop) break;
     }
     if (stop) break;
@@ -236,7 +234,7 @@ void Search::reportRootMove(int d, int index, Move m) {
   }
 }
 
-void Search::printInfoLine(int line, int boundCode) {
+void Search::printInfoLine(int line, InfoBound bound) {
   const int s = bestScore;
   const int threads = int(helperThreads.size()) + 1;
   if (uciOutput) {
@@ -247,8 +245,10 @@ void Search::printInfoLine(int line, int boundCode) {
         << line + 1;
     if (std::abs(s) <= VALUE_MATE_THRESHOLD) out << " score cp " << s;
     else out << " score mate " << mateNumber(s);
-    if (boundCode == 1) out << " upperbound";
-    else if (boundCode == 2) out << " lowerbound";
+    if (bound == InfoBound::UPPER)
+      out << " upperbound";
+    else if (bound == InfoBound::LOWER)
+      out << " lowerbound";
     int hashfull = sharedTable() ? transpositionTable.hashfullShared() : transpositionTable.hashfull();
     out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits "
         << tbHits << " time " << elapsed << " pv " << pv;
@@ -258,7 +258,7 @@ void Search::printInfoLine(int line, int boundCode) {
                 : s < -VALUE_MATE_THRESHOLD ? -100000 - (VALUE_MATE + s)
                                             : s;
     std::string pv = pvText(rootPosition.get(), iterationDepth);
-    const char* mark = boundCode == 1 ? "?" : boundCode == 2 ? "!" : " ";
+    const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";
     std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' '
               << pv << mark << std::endl
               << OutputSync::Unlock;

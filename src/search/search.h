@@ -26,9 +26,16 @@ struct PositionBuffer {
   void assign(const Position& p) { std::memcpy(static_cast<void*>(bytes), &p, sizeof(Position)); }
 };
 
-// Best move in the low half, its score in the high half.
-using MoveAndScore = uint32_t;
-constexpr MoveAndScore packMoveAndScore(Move m, Value v) { return uint32_t(uint16_t(v)) << 16 | m; }
+// What an information line reports: the kind of score of a searched line, or why
+// the answer needed no search. The XBoard line marks upper and lower bounds.
+enum class InfoBound : int {
+  EXACT = 0,
+  UPPER = 1,  // the line failed low
+  LOWER = 2,  // the line failed high
+  TABLEBASE = 3,
+  NO_MOVE = 4,
+  BOOK = 5,
+};
 
 // Largest ply of the tree; deeper nodes only evaluate.
 constexpr int MAX_PLY = 127;
@@ -40,10 +47,11 @@ struct Search {
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  MoveAndScore think(const Position& position);
+  // The answer: the best move with its score.
+  ValuedMove think(const Position& position);
   void perSearchReset();
   void newGameReset();
-  void printInfoLine(int line, int boundCode);
+  void printInfoLine(int line, InfoBound bound);
   void printDiagnostic(const std::string& text) const;
   std::string pvText(const Position& position, int depth);
   void reportRootMove(int depth, int index, Move move);
@@ -80,7 +88,7 @@ struct Search {
   Move ponderMove = MOVE_NONE;
   int32_t iterationDepth = 0;
   int64_t elapsed = 1;
-  uint64_t tbHits = 0;
+  std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
 
  private:

@@ -12,20 +12,19 @@ void setDefaultOverhead(int64_t budget) {
 
 }  // namespace
 
-void TimeManager::initialise(int requestedMode, int depth, int64_t nodes, int ownTime, int ownIncrement, int moves,
-                             int64_t startTime, bool ponder, int nodesPerMs) {
-  start = startTime;
-  time = ownTime;
-  increment = ownIncrement;
-  movesToGo = moves;
-  nodeLimit = nodes;
-  nodesTime = nodesPerMs;
+void TimeManager::initialise(const SearchLimits& limits) {
+  start = limits.start;
+  time = limits.time;
+  increment = limits.increment;
+  movesToGo = limits.movesToGo;
+  nodeLimit = limits.nodes;
+  nodesTime = limits.nodesTime;
   mode = TIME_CLOCK;
-  depthLimit = std::min(depth, 128);
+  depthLimit = std::min(limits.depth, 128);
   hardDeadline = UNLIMITED;
   softDeadline = UNLIMITED;
 
-  switch (requestedMode) {
+  switch (limits.mode) {
     case TIME_FIXED:
       setDefaultOverhead(time);
       hardDeadline = start + time - moveOverhead;
@@ -33,11 +32,11 @@ void TimeManager::initialise(int requestedMode, int depth, int64_t nodes, int ow
       break;
     case TIME_DEPTH:
     case TIME_NODES:
-    case TIME_INFINITE: mode = requestedMode; break;
+    case TIME_INFINITE: mode = limits.mode; break;
     default: allocate();
   }
 
-  if (ponder) {
+  if (limits.ponder) {
     savedHard = hardDeadline;
     savedSoft = softDeadline;
     hardDeadline = UNLIMITED;
@@ -52,7 +51,10 @@ void TimeManager::allocate() {
     return;
   }
   failLow = 0;
-  mode = 1 + (increment != 0 ? 1 : 0) + (movesToGo != 0 ? 2 : 0);
+  if (movesToGo != 0)
+    mode = increment != 0 ? TIME_INCREMENT_AND_MOVES_TO_GO : TIME_MOVES_TO_GO;
+  else
+    mode = increment != 0 ? TIME_INCREMENT : TIME_SUDDEN_DEATH;
   int64_t budget = int64_t(time) + int64_t(movesToGo) * increment;
   setDefaultOverhead(budget);
 
@@ -72,15 +74,15 @@ double TimeManager::iterationFactor() const {
   int d = lastDepth;
   double f = 2.0;
   if (d > 3) {
-    auto move = [&](int depth) { return bestAt[depth - 1] & 0xFFFF; };
-    auto score = [&](int depth) { return bestAt[depth - 1] >> 16; };
+    auto move = [&](int depth) { return moveOf(bestAt[depth - 1]); };
+    auto score = [&](int depth) { return scoreOf(bestAt[depth - 1]); };
     if (move(d) == move(d - 1) && move(d - 1) == move(d - 2) && score(d) == score(d - 1)) f = 3.0;
   }
   if (failLow > 0) f *= 0.5;
   return f;
 }
 
-bool TimeManager::continueSearch(int depth, int32_t best, int64_t nodes, int64_t now) {
+bool TimeManager::continueSearch(int depth, ValuedMove best, int64_t nodes, int64_t now) {
   lastDepth = depth;
   lastIterationEnd = now;
   if (depth >= 1 && depth <= 128) {

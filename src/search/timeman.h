@@ -7,28 +7,43 @@
 #include <cstdint>
 #include <limits>
 
+#include "board/types.h"
 #include "util/clock.h"
 
 // Milliseconds kept back per move for communication lag (the MoveOverhead option).
 // When it is 0 at an allocation, it is set from the budget and kept from then on.
 extern int moveOverhead;
 
-enum TimeMode : int {
+enum TimeMode : int32_t {
   TIME_CLOCK = 0,         // clock, not yet allocated
   TIME_SUDDEN_DEATH = 1,  // clock, no increment, no moves to go
   TIME_INCREMENT = 2,     // clock with increment
   TIME_MOVES_TO_GO = 3,   // clock with moves to go
   TIME_INCREMENT_AND_MOVES_TO_GO = 4,
-  TIME_FIXED = 5,         // fixed time per move
-  TIME_INFINITE = 6,      // no deadlines
-  TIME_DEPTH = 7,         // fixed depth
-  TIME_NODES = 8,         // node limit
+  TIME_FIXED = 5,     // fixed time per move
+  TIME_INFINITE = 6,  // no deadlines
+  TIME_DEPTH = 7,     // fixed depth
+  TIME_NODES = 8,     // node limit
 };
 
 constexpr int64_t UNLIMITED = std::numeric_limits<int64_t>::max();
 
+// The limits of one search request, filled by field name, for example
+//   timeManager.initialise({.mode = TIME_DEPTH, .depth = 12});
+struct SearchLimits {
+  TimeMode mode = TIME_CLOCK;  // TIME_CLOCK, TIME_FIXED, TIME_INFINITE, TIME_DEPTH or TIME_NODES
+  int depth = 128;             // iterations; more than 128 counts as 128
+  int64_t nodes = UNLIMITED;
+  int time = 0;                   // own clock, or the fixed time of TIME_FIXED (ms)
+  int increment = 0;              // own increment per move (ms)
+  int movesToGo = 0;              // moves to the next time control; 0: none
+  int64_t start = currentTime();  // clock reading when the request arrived
+  bool ponder = false;            // the deadlines are kept aside until the ponder hit
+  int nodesTime = 0;              // the Nodestime option: nodes per ms instead of the clock; 0: off
+};
+
 struct TimeManager {
-  int32_t mode = TIME_CLOCK;
+  TimeMode mode = TIME_CLOCK;
   int32_t time = std::numeric_limits<int32_t>::max();
   int32_t increment = 0;
   int32_t movesToGo = 0;
@@ -43,15 +58,14 @@ struct TimeManager {
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
   int32_t failLow = 0;
   int64_t elapsedAt[128] = {};
-  int32_t bestAt[128] = {};  // best move in the low 16 bits, its score in the high 16 bits
+  ValuedMove bestAt[128] = {};  // best move and its score
   int64_t nodesAt[128] = {};
 
-  void initialise(int requestedMode, int depth, int64_t nodes, int ownTime, int ownIncrement, int moves,
-                  int64_t startTime, bool ponder, int nodesPerMs);
+  void initialise(const SearchLimits& limits);
   // The opponent played the expected move: re-arm the deadlines from now.
   void ponderHit(int64_t now);
   // Called after each completed iteration; false means stop searching.
-  bool continueSearch(int depth, int32_t best, int64_t nodes, int64_t now);
+  bool continueSearch(int depth, ValuedMove best, int64_t nodes, int64_t now);
 
  private:
   void allocate();

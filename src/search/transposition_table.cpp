@@ -145,7 +145,7 @@ bool TranspositionTable::probeShared(uint64_t key, TTEntry& copy, TTEntry*& slot
   return false;
 }
 
-void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                Value staticEval) {
   if (slot->keyWord == 0) ++fillCount_;
   if (move == MOVE_NONE && slot->keyWord == key) move = slot->move();
@@ -153,7 +153,7 @@ void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, int bou
   slot->keyWord = key;
 }
 
-void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move,
+void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                      Value staticEval) {
   uint64_t oldData = loadShared(slot->data);
   if (move == MOVE_NONE && (loadShared(slot->keyWord) ^ oldData) == key) move = Move(oldData & MOVE_BITS);

@@ -18,11 +18,13 @@
 
 static_assert(std::endian::native == std::endian::little, "the entry layout and the dump file are little-endian");
 
-// Bound codes, the low two bits of genBound.
-constexpr int BOUND_NONE = 0;  // only in empty slots
-constexpr int BOUND_UPPER = 1;
-constexpr int BOUND_LOWER = 2;
-constexpr int BOUND_EXACT = 3;
+// What a stored value is to the true score: the low two bits of genBound.
+enum Bound : uint8_t {
+  BOUND_NONE = 0,   // only in empty slots
+  BOUND_UPPER = 1,  // the true score is at most the value (no move reached alpha)
+  BOUND_LOWER = 2,  // at least the value (a move reached beta)
+  BOUND_EXACT = 3,
+};
 
 // Depth stored for tablebase results.
 constexpr int DEPTH_TABLEBASE = 127;
@@ -49,7 +51,7 @@ struct TTEntry {
   Value staticEval() const { return Value(uint16_t(data >> 32)); }
   uint8_t genBound() const { return uint8_t(data >> 48); }
   uint8_t generation() const { return genBound() & 0xFC; }
-  int bound() const { return genBound() & 3; }
+  Bound bound() const { return Bound(genBound() & 3); }
   int depth() const { return int8_t(data >> 56); }
 };
 static_assert(sizeof(TTEntry) == 16);
@@ -103,8 +105,8 @@ class TranspositionTable {
 
   // Writes a result into the slot a probe of the same mode returned. A result without a
   // move keeps the stored move when the slot already holds this position.
-  void store(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval);
-  void storeShared(TTEntry* slot, uint64_t key, Value value, int bound, int depth, Move move, Value staticEval);
+  void store(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval);
+  void storeShared(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval);
 
   // The move stored for a key, 0 if none; neither counts nor refreshes.
   Move findMove(uint64_t key) const;

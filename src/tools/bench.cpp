@@ -46,7 +46,7 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
     auto search = std::make_unique<Search>();
     search->printCurrMove = false;
     search->newGameReset();
-    search->timeManager.initialise(TIME_DEPTH, std::min(depth, 128), UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+    search->timeManager.initialise({.mode = TIME_DEPTH, .depth = std::min(depth, 128)});
     search->think(pos);
 
     const int64_t ms = currentTime() - search->timeManager.start;

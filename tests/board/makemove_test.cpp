@@ -114,13 +114,13 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
         ASSERT_TRUE(child.makeMove(m));
         ASSERT_EQ(Position(&p).givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
       }
-      int result = p.gameResult();
+      const GameResult result = p.gameResult();
       if (p.drawPlyCount > 100 || p.isRepetition())
-        ASSERT_EQ(result, 2) << where;
+        ASSERT_EQ(result, RESULT_DRAW) << where;
       else if (legal.empty())
-        ASSERT_EQ(result, p.inCheck() ? 3 : 2) << where;
+        ASSERT_EQ(result, p.inCheck() ? RESULT_MATE : RESULT_DRAW) << where;
       else
-        ASSERT_EQ(result, 1) << where;
+        ASSERT_EQ(result, RESULT_ONGOING) << where;
       if (legal.empty()) break;
       auto it = legal.begin();
       std::advance(it, rng() % legal.size());
@@ -253,9 +253,9 @@ TEST(MakeMove, MaterialKeyThroughPromotionAndCapture) {
 
 TEST(GameState, FiftyMovesAndRepetition) {
   Position hundred("4k3/8/8/8/8/8/8/R3K3 w - - 100 1");
-  EXPECT_EQ(hundred.gameResult(), 1);
+  EXPECT_EQ(hundred.gameResult(), RESULT_ONGOING);
   Position hundredOne("4k3/8/8/8/8/8/8/R3K3 w - - 101 1");
-  EXPECT_EQ(hundredOne.gameResult(), 2);
+  EXPECT_EQ(hundredOne.gameResult(), RESULT_DRAW);
 
   std::deque<Position> game(1);
   Position* p = playMoves(game, {"g1f3", "g8f6", "f3g1", "f6g8"});
@@ -263,7 +263,7 @@ TEST(GameState, FiftyMovesAndRepetition) {
   EXPECT_EQ(p->drawPlyCount, 4);
   EXPECT_EQ(p->hashKey, game[0].hashKey);
   EXPECT_TRUE(p->isRepetition());
-  EXPECT_EQ(p->gameResult(), 2);
+  EXPECT_EQ(p->gameResult(), RESULT_DRAW);
   EXPECT_FALSE(game[3].isRepetition());
 
   // Counters that claim more history than the chain holds end the walk safely.
@@ -278,21 +278,21 @@ TEST(GameState, FiftyMovesAndRepetition) {
 TEST(GameState, MateAndStalemate) {
   struct Case {
     const char* fen;
-    int result;
+    GameResult result;
   };
   const Case cases[] = {
-      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3},  // fool's mate
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2},                                 // stalemate
-      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 3},
-      {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", 3},     // smothered
-      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - c6 0 40", 1},  // only b5xc6 en passant
-      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - - 0 40", 2},
-      {"8/8/8/6pP/5k1K/7P/8/8 w - g6 0 40", 1},  // h5xg6 ends the check
-      {"8/8/8/6pP/5k1K/7P/8/8 w - - 0 40", 3},
-      {"4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 1},  // pinned pawn, king moves
-      {"7k/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", 3},
-      {"8/8/8/8/8/1q6/2k5/K7 w - - 0 1", 2},
-      {"8/8/8/8/8/2k5/1q6/K7 w - - 0 1", 3},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", RESULT_MATE},  // fool's mate
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", RESULT_DRAW},                                 // stalemate
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", RESULT_MATE},
+      {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", RESULT_MATE},        // smothered
+      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - c6 0 40", RESULT_ONGOING},  // only b5xc6 en passant
+      {"8/8/1p6/1Pp5/K7/8/1k6/8 w - - 0 40", RESULT_DRAW},
+      {"8/8/8/6pP/5k1K/7P/8/8 w - g6 0 40", RESULT_ONGOING},  // h5xg6 ends the check
+      {"8/8/8/6pP/5k1K/7P/8/8 w - - 0 40", RESULT_MATE},
+      {"4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", RESULT_ONGOING},  // pinned pawn, king moves
+      {"7k/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", RESULT_MATE},
+      {"8/8/8/8/8/1q6/2k5/K7 w - - 0 1", RESULT_DRAW},
+      {"8/8/8/8/8/2k5/1q6/K7 w - - 0 1", RESULT_MATE},
   };
   for (const auto& c : cases) {
     Position p(c.fen);

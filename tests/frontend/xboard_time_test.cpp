@@ -38,29 +38,31 @@ TEST(XBoardTime, SecondsAndLevels) {
 TEST(XBoardTime, LimitsOfOneSearch) {
   // "level 40 5 0" and "time 30000": the clock in milliseconds, moves to go by the history.
   for (size_t played : {0, 1, 39, 40, 85}) {
-    SearchLimits l = searchLimits(false, 0, 40, played, 300000, 0, 128);
-    EXPECT_EQ(l.timeMode, TIME_CLOCK);
-    EXPECT_EQ(l.ownTime, 300000);
+    SearchLimits l = searchLimits(false, 0, 40, played, 300000, 0, 128, false);
+    EXPECT_EQ(l.mode, TIME_CLOCK);
+    EXPECT_EQ(l.time, 300000);
     EXPECT_EQ(l.increment, 0);
     EXPECT_EQ(l.movesToGo, 40 - int(played % 40)) << played;
   }
-  SearchLimits noSession = searchLimits(false, 0, 0, 17, 120000, 12000, 128);
+  SearchLimits noSession = searchLimits(false, 0, 0, 17, 120000, 12000, 128, true);
   EXPECT_EQ(noSession.movesToGo, 30);
   EXPECT_EQ(noSession.increment, 12000);
+  EXPECT_TRUE(noSession.ponder);
+  EXPECT_EQ(noSession.nodes, UNLIMITED);
+  EXPECT_EQ(noSession.nodesTime, 0);
 
   // "st 10": fixed time per move, with the engine's clock as its time.
-  SearchLimits fixed = searchLimits(false, 10000, 0, 0, 4000, 0, 6);
-  EXPECT_EQ(fixed.timeMode, TIME_FIXED);
-  EXPECT_EQ(fixed.ownTime, 4000);
-  EXPECT_EQ(fixed.depthLimit, 6);
+  SearchLimits fixed = searchLimits(false, 10000, 0, 0, 4000, 0, 6, false);
+  EXPECT_EQ(fixed.mode, TIME_FIXED);
+  EXPECT_EQ(fixed.time, 4000);
+  EXPECT_EQ(fixed.depth, 6);
 
-  EXPECT_EQ(searchLimits(true, 10000, 40, 3, 4000, 0, 128).timeMode, TIME_INFINITE);
-  EXPECT_EQ(searchLimits(false, 0, 0, 0, int64_t(1) << 40, 0, 128).ownTime, INT32_MAX);
+  EXPECT_EQ(searchLimits(true, 10000, 40, 3, 4000, 0, 128, false).mode, TIME_INFINITE);
+  EXPECT_EQ(searchLimits(false, 0, 0, 0, int64_t(1) << 40, 0, 128, false).time, INT32_MAX);
 
   // Handed to the time manager, the level gives a clock with moves to go and no increment.
   TimeManager tm;
-  SearchLimits l = searchLimits(false, 0, 40, 0, 300000, 0, 128);
-  tm.initialise(l.timeMode, l.depthLimit, UNLIMITED, l.ownTime, l.increment, l.movesToGo, 1000, false, 0);
+  tm.initialise(searchLimits(false, 0, 40, 0, 300000, 0, 128, false));
   EXPECT_EQ(tm.mode, TIME_MOVES_TO_GO);
   EXPECT_EQ(tm.movesToGo, 40);
 }

@@ -26,7 +26,7 @@ std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
   s->newGameReset();
   s->bookFile = bookFile;
   s->ownBook = settings::getBool("OwnBook");  // as the front end copies it before a search
-  s->timeManager.initialise(TIME_DEPTH, depth, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+  s->timeManager.initialise({.mode = TIME_DEPTH, .depth = depth});
   return s;
 }
 
@@ -51,11 +51,11 @@ TEST(BookMove, PlayedWithTheBooksReplyWithoutSearching) {
   Position pos("rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2");
   auto s = bookSearch(sharedBookPath());
   CaptureCout out;
-  MoveAndScore r = s->think(pos);
-  const Move m = Move(r & 0xFFFF);
+  ValuedMove r = s->think(pos);
+  const Move m = moveOf(r);
   const std::string text = moveToText(m);
   EXPECT_TRUE(text == "g1f3" || text == "b1c3" || text == "c2c3") << text;
-  EXPECT_EQ(Value(r >> 16), 0);
+  EXPECT_EQ(scoreOf(r), 0);
   EXPECT_EQ(s->nodes, 0u);
 
   // The reply is the book's best-weight move after the book move, and legal there.
@@ -81,7 +81,7 @@ TEST(BookMove, WithoutABookReplyTheFirstLegalReply) {
   BookFile file("start_only.bin", bookBytes({{start.hashKey, bookMove("e2e4"), 1}}));
   auto s = bookSearch(file.path());
   CaptureCout out;
-  EXPECT_EQ(moveToText(Move(s->think(start) & 0xFFFF)), "e2e4");
+  EXPECT_EQ(moveToText(moveOf(s->think(start))), "e2e4");
   Position after(&start);
   after.makeMove(textToMove("e2e4", start));
   EXPECT_EQ(s->ponderMove, legalMoves(after).front());
@@ -103,7 +103,7 @@ TEST(BookMove, SearchesWhenTheBookIsOffOrHasNoMove) {
     auto s = bookSearch(name, 3);
     Position pos("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");  // not in that book
     CaptureCout out;
-    Move m = Move(s->think(name == file.path() ? pos : start) & 0xFFFF);
+    Move m = moveOf(s->think(name == file.path() ? pos : start));
     EXPECT_GT(s->nodes, 0u) << name;
     EXPECT_NE(m, MOVE_NONE);
     EXPECT_EQ(out.text().find("Book move"), std::string::npos) << name;
@@ -117,10 +117,10 @@ TEST(BookMove, ANewBookFileIsOpened) {
   BookFile second("second.bin", bookBytes({{start.hashKey, bookMove("d2d4"), 1}}));
   auto s = bookSearch(first.path());
   CaptureCout out;
-  EXPECT_EQ(moveToText(Move(s->think(start) & 0xFFFF)), "e2e4");
+  EXPECT_EQ(moveToText(moveOf(s->think(start))), "e2e4");
   s->perSearchReset();
   s->bookFile = second.path();
-  EXPECT_EQ(moveToText(Move(s->think(start) & 0xFFFF)), "d2d4");
+  EXPECT_EQ(moveToText(moveOf(s->think(start))), "d2d4");
 }
 
 // What an earlier search with several lines found must not answer a later request.
@@ -131,14 +131,14 @@ TEST(BookMove, AnEarlierMultiPvSearchLeavesNoTrace) {
   auto s = bookSearch("", 5);
   s->multiPV = 2;
   CaptureCout out;
-  Move searched = Move(s->think(start) & 0xFFFF);
+  Move searched = moveOf(s->think(start));
   ASSERT_NE(moveToText(searched), "h2h3");
 
   s->perSearchReset();
   s->bookFile = file.path();
-  EXPECT_EQ(moveToText(Move(s->think(start) & 0xFFFF)), "h2h3");
+  EXPECT_EQ(moveToText(moveOf(s->think(start))), "h2h3");
 
   s->perSearchReset();
   Position forced("7k/8/8/8/8/8/8/K5R1 b - - 0 1");  // h8h7 is the only move
-  EXPECT_EQ(moveToText(Move(s->think(forced) & 0xFFFF)), "h8h7");
+  EXPECT_EQ(moveToText(moveOf(s->think(forced))), "h8h7");
 }

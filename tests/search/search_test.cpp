@@ -29,10 +29,10 @@ Result searchDepth(const std::string& fen, int depth, bool uci = true) {
   auto s = std::make_unique<Search>();
   s->uciOutput = uci;
   s->newGameReset();
-  s->timeManager.initialise(TIME_DEPTH, depth, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+  s->timeManager.initialise({.mode = TIME_DEPTH, .depth = depth});
   CaptureCout out;
-  MoveAndScore r = s->think(pos);
-  return {Move(r & 0xFFFF), Value(r >> 16), s->nodes, out.text()};
+  ValuedMove r = s->think(pos);
+  return {moveOf(r), scoreOf(r), s->nodes, out.text()};
 }
 
 std::string lastInfo(const std::string& output) {
@@ -51,14 +51,14 @@ bool forcesMate(const Position& pos, int n) {
   for (int i = 0; i < node.moveCount - 1; ++i) {
     Position child(&node);
     child.makeMove(moveOf(node.moves[i]));
-    if (child.gameResult() == 3) return true;
-    if (n == 1 || child.gameResult() == 2) continue;
+    if (child.gameResult() == RESULT_MATE) return true;
+    if (n == 1 || child.gameResult() == RESULT_DRAW) continue;
     child.generateLegal();
     bool allReplies = child.moveCount > 1;
     for (int j = 0; allReplies && j < child.moveCount - 1; ++j) {
       Position reply(&child);
       reply.makeMove(moveOf(child.moves[j]));
-      allReplies = reply.gameResult() != 2 && forcesMate(reply, n - 1);
+      allReplies = reply.gameResult() != RESULT_DRAW && forcesMate(reply, n - 1);
     }
     if (allReplies) return true;
   }
@@ -95,7 +95,7 @@ TEST(Search, FindsMatesAndReportsMateNumbers) {
       }
       Position after(&pos);
       after.makeMove(r.move);
-      EXPECT_TRUE(after.gameResult() == 3 || c.mate > 1) << c.fen;
+      EXPECT_TRUE(after.gameResult() == RESULT_MATE || c.mate > 1) << c.fen;
     }
     std::string info = lastInfo(r.output);
     EXPECT_NE(info.find(" score mate " + std::to_string(c.mate) + " "), std::string::npos) << c.fen << "\n" << info;
@@ -141,9 +141,9 @@ TEST(Search, SearchMovesRestrictTheRoot) {
   Position pos;
   auto s = std::make_unique<Search>();
   s->searchMoves = {textToMove("a2a3", pos), textToMove("h2h3", pos)};
-  s->timeManager.initialise(TIME_DEPTH, 4, UNLIMITED, 0, 0, 0, currentTime(), false, 0);
+  s->timeManager.initialise({.mode = TIME_DEPTH, .depth = 4});
   CaptureCout out;
-  Move m = Move(s->think(pos) & 0xFFFF);
+  Move m = moveOf(s->think(pos));
   EXPECT_TRUE(moveToText(m) == "a2a3" || moveToText(m) == "h2h3") << moveToText(m);
   EXPECT_EQ(s->rootMoveCount, 2);
 }
@@ -152,16 +152,16 @@ TEST(Search, StopFlagEndsADeepSearchAtOnce) {
   helperCount = 0;
   Position pos;
   auto s = std::make_unique<Search>();
-  s->timeManager.initialise(TIME_INFINITE, 128, UNLIMITED, 0, 0, 1, currentTime(), false, 0);
+  s->timeManager.initialise({.mode = TIME_INFINITE, .movesToGo = 1});
   CaptureCout out;
-  MoveAndScore result = 0;
+  ValuedMove result = 0;
   std::thread t([&] { result = s->think(pos); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
   s->stop = true;
   t.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
-  Move m = Move(result & 0xFFFF);
+  Move m = moveOf(result);
   EXPECT_TRUE(pos.isPseudoLegal(m) && pos.isLegalByTrial(m)) << moveToText(m);
 }
 

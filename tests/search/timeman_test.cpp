@@ -15,14 +15,14 @@ class TimeManagerTest : public testing::Test {
   TimeManager tm;
 };
 
-int32_t best(int move, int score) { return int32_t(uint32_t(uint16_t(score)) << 16 | uint16_t(move)); }
+ValuedMove best(int move, int score) { return makeValuedMove(Move(move), int16_t(score)); }
 
 }  // namespace
 
 TEST_F(TimeManagerTest, ClockAllocation) {
   struct Case {
     int time, inc, movesToGo;
-    int mode;
+    TimeMode mode;
     int64_t hard, soft;
   };
   const Case cases[] = {
@@ -34,7 +34,7 @@ TEST_F(TimeManagerTest, ClockAllocation) {
   };
   for (const auto& c : cases) {
     moveOverhead = 0;
-    tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, c.time, c.inc, c.movesToGo, T0, false, 0);
+    tm.initialise({.mode = TIME_CLOCK, .time = c.time, .increment = c.inc, .movesToGo = c.movesToGo, .start = T0});
     EXPECT_EQ(tm.mode, c.mode) << c.time << "+" << c.inc << "/" << c.movesToGo;
     EXPECT_EQ(moveOverhead, 100);
     EXPECT_EQ(tm.hardDeadline - T0, c.hard) << c.time << "+" << c.inc << "/" << c.movesToGo;
@@ -43,71 +43,71 @@ TEST_F(TimeManagerTest, ClockAllocation) {
 }
 
 TEST_F(TimeManagerTest, OverheadIsSetOnceFromTheBudget) {
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 600000, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 600000, .movesToGo = 30, .start = T0});
   EXPECT_EQ(moveOverhead, 600);
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 1000, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 1000, .movesToGo = 30, .start = T0});
   EXPECT_EQ(moveOverhead, 600);
 }
 
 TEST_F(TimeManagerTest, FixedInfiniteDepthAndNodeModes) {
-  tm.initialise(TIME_FIXED, 128, NO_NODE_LIMIT, 1000, 0, 1, T0, false, 0);
+  tm.initialise({.mode = TIME_FIXED, .time = 1000, .movesToGo = 1, .start = T0});
   EXPECT_EQ(tm.mode, TIME_FIXED);
   EXPECT_EQ(tm.hardDeadline - T0, 900);
   EXPECT_EQ(tm.softDeadline, UNLIMITED);
 
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 0, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .movesToGo = 30, .start = T0});
   EXPECT_EQ(tm.mode, TIME_INFINITE);
   EXPECT_EQ(tm.hardDeadline, UNLIMITED);
   EXPECT_TRUE(tm.continueSearch(50, best(1, 0), 1'000'000'000, T0 + 10'000'000));
 
-  tm.initialise(TIME_DEPTH, 200, NO_NODE_LIMIT, 0, 0, 0, T0, false, 0);
+  tm.initialise({.mode = TIME_DEPTH, .depth = 200, .start = T0});
   EXPECT_EQ(tm.depthLimit, 128);
-  tm.initialise(TIME_DEPTH, 5, NO_NODE_LIMIT, 0, 0, 0, T0, false, 0);
+  tm.initialise({.mode = TIME_DEPTH, .depth = 5, .start = T0});
   EXPECT_TRUE(tm.continueSearch(4, best(1, 0), 100, T0));
   EXPECT_FALSE(tm.continueSearch(5, best(1, 0), 100, T0));
 
-  tm.initialise(TIME_NODES, 128, 5000, 0, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_NODES, .nodes = 5000, .movesToGo = 30, .start = T0});
   EXPECT_EQ(tm.mode, TIME_NODES);
   EXPECT_TRUE(tm.continueSearch(3, best(1, 0), 4999, T0 + 100000));
   EXPECT_FALSE(tm.continueSearch(4, best(1, 0), 5000, T0 + 100000));
   // The nodes-per-millisecond factor on top of a pure node limit must not overflow.
-  tm.initialise(TIME_NODES, 128, 5000, 0, 0, 30, T0, false, 1000);
+  tm.initialise({.mode = TIME_NODES, .nodes = 5000, .movesToGo = 30, .start = T0, .nodesTime = 1000});
   EXPECT_TRUE(tm.continueSearch(3, best(1, 0), 10, T0 + 1));
 }
 
 TEST_F(TimeManagerTest, NodesTimeTurnsTheDeadlineIntoANodeLimit) {
   moveOverhead = 100;
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 2100, 1, 0, T0, false, 1000);
+  tm.initialise({.mode = TIME_CLOCK, .time = 2100, .increment = 1, .start = T0, .nodesTime = 1000});
   EXPECT_EQ(tm.hardDeadline - T0, 2000);
   EXPECT_EQ(tm.nodeLimit, 2'000'000);
 }
 
 TEST_F(TimeManagerTest, IterationsStartOnlyWhenTheyFitTheSoftDeadline) {
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, false, 0);  // soft = +2000
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});  // soft = +2000
   EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 100, T0 + 1000));             // 2 x 1000 fits
   EXPECT_FALSE(tm.continueSearch(2, best(2, 10), 200, T0 + 1001));            // 2 x 1001 does not
 
   // Settled best move and score: factor 3.
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});
   for (int d = 1; d <= 3; ++d) tm.continueSearch(d, best(7, 20), 100, T0 + 10);
   EXPECT_FALSE(tm.continueSearch(4, best(7, 20), 100, T0 + 667));
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});
   for (int d = 1; d <= 3; ++d) tm.continueSearch(d, best(7, 20), 100, T0 + 10);
   EXPECT_TRUE(tm.continueSearch(4, best(7, 20), 100, T0 + 666));
 
   // After a root fail-low the factor halves: up to the soft deadline itself.
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, false, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});
   tm.failLow = 2;
   EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 100, T0 + 1999));
   EXPECT_FALSE(tm.continueSearch(2, best(1, 10), 100, T0 + 2000));
 
   // The hard deadline and the node limit end the search in any mode.
-  tm.initialise(TIME_INFINITE, 128, 1000, 0, 0, 1, T0, false, 0);
+  tm.initialise({.mode = TIME_INFINITE, .nodes = 1000, .movesToGo = 1, .start = T0});
   EXPECT_FALSE(tm.continueSearch(1, best(1, 10), 1000, T0 + 1));
 }
 
 TEST_F(TimeManagerTest, PonderKeepsTheDeadlinesAsideUntilTheHit) {
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, true, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0, .ponder = true});
   EXPECT_EQ(tm.hardDeadline, UNLIMITED);
   EXPECT_EQ(tm.softDeadline, UNLIMITED);
   EXPECT_EQ(tm.savedHard - T0, 39900);
@@ -119,13 +119,13 @@ TEST_F(TimeManagerTest, PonderKeepsTheDeadlinesAsideUntilTheHit) {
   EXPECT_EQ(tm.softDeadline - T0, 2000);
 
   // A long ponder that already used up the budget stops the search at once.
-  tm.initialise(TIME_CLOCK, 128, NO_NODE_LIMIT, 60000, 0, 30, T0, true, 0);
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0, .ponder = true});
   tm.continueSearch(1, best(1, 0), 10, T0 + 1500);
   tm.ponderHit(T0 + 1600);
   EXPECT_EQ(tm.hardDeadline - T0, 1600);
 
   // Pondering an infinite request: the hit leaves it unlimited.
-  tm.initialise(TIME_INFINITE, 128, NO_NODE_LIMIT, 0, 0, 1, T0, true, 0);
+  tm.initialise({.mode = TIME_INFINITE, .movesToGo = 1, .start = T0, .ponder = true});
   tm.ponderHit(T0 + 100);
   EXPECT_EQ(tm.hardDeadline, UNLIMITED);
 }

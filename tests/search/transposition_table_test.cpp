@@ -43,7 +43,7 @@ void setGeneration(TranspositionTable& tt, uint8_t generation) {
 }
 
 // Probes and stores in one go, as the search does at the end of a node.
-TTEntry* put(TranspositionTable& tt, uint64_t key, Value value, int bound, int depth, Move move, Value eval = 0) {
+TTEntry* put(TranspositionTable& tt, uint64_t key, Value value, Bound bound, int depth, Move move, Value eval = 0) {
   TTEntry copy{};
   TTEntry* slot = nullptr;
   tt.probe(key, copy, slot);
@@ -214,7 +214,7 @@ TEST(TranspositionTable, ReplacementInAFullCluster) {
     const uint64_t cluster = 77;
     for (int i = 0; i < 4; ++i) {
       setGeneration(*tt, c.slots[i].generation);
-      TTEntry* slot = put(*tt, keyInCluster(cluster, i), 0, c.slots[i].bound, c.slots[i].depth, 1);
+      TTEntry* slot = put(*tt, keyInCluster(cluster, i), 0, Bound(c.slots[i].bound), c.slots[i].depth, 1);
       ASSERT_EQ(slot, &tt->clusters()[cluster].entry[i]);
     }
     setGeneration(*tt, 40);

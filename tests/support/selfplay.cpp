@@ -54,7 +54,7 @@ void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayO
   int64_t clock[2] = {baseMs, baseMs};
   for (int ply = 0; ply < maxPlies; ++ply) {
     Position& pos = *game.back();
-    if (pos.gameResult() != 1) break;
+    if (pos.gameResult() != RESULT_ONGOING) break;
     const Color side = pos.sideToMove;
     EngineProcess& engine = players[side]->engine();
     engine.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
@@ -72,13 +72,8 @@ void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayO
     clock[side] += incMs;
     std::string text = lines.back().substr(9);
     text = text.substr(0, text.find(' '));
-    Move m = textToMove(text, pos);
-    Position legal(&pos);
-    legal.copyAttackData(pos);
-    legal.generateLegal();
-    bool ok = false;
-    for (int i = 0; i < legal.moveCount - 1; ++i) ok |= moveOf(legal.moves[i]) == m;
-    if (!ok || !m) {
+    const Move m = legalMoveFromText(text, pos);
+    if (!m) {
       ++out.illegal;
       ADD_FAILURE() << "illegal move " << text << " in " << pos.fen();
       return;

@@ -1,0 +1,30 @@
+#include <algorithm>
+
+#include "board/notation.h"
+#include "util/output.h"
+#include "search/tablebase_hooks.h"
+#include "tablebases/max_men.h"
+
+bool tablebaseRoot(Search& s, const Position& root, Value& center) {
+  s.tbHits = 0;
+  s.useTablebases = tbMaxMen > 0;
+  center = 0;
+  if (!(root.material->flags & MAT_TB_PROBE)) return false;
+  Value score;
+  if (!tb::filterRootMoves(root, s.rootMoves, s.rootMoveCount, score)) return false;
+  ++s.tbHits;
+  s.useTablebases = false;
+  center = score;
+  if (s.rootMoveCount != 1) return false;
+  const Move move = moveOf(s.rootMoves[0]);
+  s.rootMoves[0] = makeValuedMove(move, score);
+  s.bestMove = move;
+  s.bestScore = score;
+  // The information line shows the move as a one-move line.
+  std::fill(std::begin(s.rootPV), std::end(s.rootPV), MOVE_NONE);
+  s.rootPV[0] = move;
+  s.iterationDepth = 1;
+  s.printInfoLine(0, InfoBound::TABLEBASE);
+  printInfo("Tablebase move", moveToText(move));
+  return true;
+}

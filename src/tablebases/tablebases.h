@@ -1,0 +1,34 @@
+// What the Syzygy tablebases offer the rest of the engine: loading the tables of a
+// path, filtering the root moves, the probe inside the search and the "tb" report.
+// Probes from different threads are serialised by one process-wide mutex.
+#pragma once
+
+#include <string>
+
+#include "board/position.h"
+
+namespace tb {
+
+// Loads the tables found under `path` (directories separated by ':' or ';'; "<empty>"
+// loads none) and rebuilds the material table, whose probe flag depends on them. When
+// no table is found it says so through printInfo and leaves tablebases off; the
+// return value tells whether tables were found. For the UCI "SyzygyPath" option and
+// the XBoard "egtpath" command; only while no search runs.
+bool setTablebasePath(const std::string& path);
+
+// Root score of a tablebase class: loss, blessed loss, draw, cursed win, win.
+constexpr int ROOT_SCORES[5] = {-10000, -1, 0, 1, 10000};
+
+// Keeps the root moves that preserve the tablebase result within the 50-move rule,
+// first in the list, and drops the rest; `score` becomes the root's score. False (moves
+// unchanged) when the position cannot be probed.
+bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count, Value& score);
+
+// Win/draw/loss of a position inside the search (-2 ... 2); only without castling
+// rights and right after a zeroing move.
+bool probeWdlForSearch(const Position& pos, int& wdl);
+
+// The "tb" command: the verdict of the position and of every legal move.
+void printTablebaseInfo(const Position& pos);
+
+}  // namespace tb

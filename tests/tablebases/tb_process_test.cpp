@@ -1,0 +1,144 @@
+// The tablebases as a GUI sees them: the engine binary with "SyzygyPath" set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/engine_process.h"
+#include "tb_test_util.h"
+
+using namespace std::chrono_literals;
+using namespace tbtest;
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// One search thread, the 3- and 4-man tables loaded.
+class TbEngine {
+ public:
+  explicit TbEngine(const std::string& path = fourManDir()) {
+    e_.send("uci");
+    EXPECT_FALSE(e_.readUntil("uciok").empty());
+    e_.send("setoption name Threads value 1");
+    e_.send("setoption name Hash value 16");
+    if (!path.empty()) e_.send("setoption name SyzygyPath value " + path);
+    sync();
+  }
+  void send(const std::string& line) { e_.send(line); }
+  std::vector<std::string> sync() {
+    e_.send("isready");
+    auto lines = e_.readUntil("readyok");
+    EXPECT_FALSE(lines.empty());
+    return lines;
+  }
+  std::vector<std::string> search(const std::string& fen, const std::string& limits) {
+    e_.send("position fen " + fen);
+    e_.send("go " + limits);
+    auto lines = e_.readUntil("bestmove", 60s);
+    EXPECT_FALSE(lines.empty()) << fen;
+    return lines;
+  }
+  std::vector<std::string> until(const std::string& prefix) { return e_.readUntil(prefix); }
+  EngineProcess& process() { return e_; }
+
+ private:
+  EngineProcess e_;
+};
+
+std::string bestMoveOf(const std::vector<std::string>& lines) {
+  if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "";
+  std::string rest = lines.back().substr(9);
+  return rest.substr(0, rest.find(' '));
+}
+
+// The first move of each information line with a principal variation.
+std::vector<std::string> pvMoves(const std::vector<std::string>& lines) {
+  std::vector<std::string> moves;
+  for (const auto& l : lines) {
+    size_t at = l.find(" pv ");
+    if (startsWith(l, "info depth ") && at != std::string::npos && at + 4 < l.size())
+      moves.push_back(l.substr(at + 4, l.find(' ', at + 4) - at - 4));
+  }
+  return moves;
+}
+
+}  // namespace
+
+// After 99 quiet plies only the pawn move wins before the 50-move rule: it is played
+// without a search.
+TEST(TablebaseProcess, WonRootPlaysTheOnlyMoveThatKeepsTheWin) {
+  TbEngine e;
+  auto lines = e.search("8/8/8/4P3/8/8/k7/4K2R w - - 99 80", "depth 20");
+  EXPECT_TRUE(contains(lines, "info string Tablebase move e5e6"));
+  EXPECT_EQ(bestMoveOf(lines), "e5e6");
+  bool scored = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return startsWith(l, "info depth ") && l.find(" score cp 10000 ") != std::string::npos;
+  });
+  EXPECT_TRUE(scored);
+
+  // With castling rights the tables know nothing of the position: the search decides.
+  lines = e.search("8/8/8/4P3/8/8/k7/4K2R w K - 99 80", "depth 4");
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return startsWith(l, "info string Tablebase move"); }));
+  EXPECT_GE(pvMoves(lines).size(), 4u);
+}
+
+// A drawn root keeps only its drawing moves; the search chooses among them.
+TEST(TablebaseProcess, DrawnRootSearchesOnlyDrawingMoves) {
+  TbEngine e;
+  auto lines = e.search("8/8/8/8/8/1k6/2r5/K2R4 w - - 0 1", "depth 6");
+  const std::vector<std::string> drawing = {"a1b1", "d1b1", "d1d3", "d1e1", "d1f1", "d1g1", "d1h1"};
+  auto moves = pvMoves(lines);
+  ASSERT_GE(moves.size(), 6u);
+  for (const auto& m : moves) EXPECT_TRUE(std::find(drawing.begin(), drawing.end(), m) != drawing.end()) << m;
+  EXPECT_TRUE(std::find(drawing.begin(), drawing.end(), bestMoveOf(lines)) != drawing.end());
+}
+
+// Five men, so the root is outside the tables; captures lead into them.
+TEST(TablebaseProcess, SearchCountsTablebaseHits) {
+  TbEngine e;
+  e.send("setoption name SyzygyProbeDepth value 1");
+  auto lines = e.search("8/8/4k3/8/2r5/8/3PK3/3R4 w - - 0 1", "depth 8");
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& last = lines[lines.size() - 2];
+  size_t at = last.find(" tbhits ");
+  ASSERT_NE(at, std::string::npos) << last;
+  EXPECT_GT(std::stoll(last.substr(at + 8)), 0) << last;
+}
+
+TEST(TablebaseProcess, TbCommandPrintsVerdictAndMoves) {
+  TbEngine e;
+  e.send("tb");
+  EXPECT_EQ(e.until("No position provided!").size(), 1u);
+  e.send("position startpos");
+  e.send("tb");
+  EXPECT_EQ(e.until("Position ").back(),
+            "Position rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 not found in tablebase!");
+  e.send("position fen 8/8/8/4P3/8/8/k7/4K3 w - - 99 80");
+  e.send("tb");
+  auto lines = e.until("TB probe done!");
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Win");
+  EXPECT_EQ(lines[6], "  e5e6        Win   1");
+}
+
+// A path without tables says so and leaves the engine running without tablebases.
+TEST(TablebaseProcess, PathWithoutTablesKeepsTheEngineRunning) {
+  for (const std::string path : {"/no/such/directory", "<empty>"}) {
+    TbEngine e("");
+    e.send("setoption name SyzygyPath value " + path);
+    auto lines = e.sync();
+    EXPECT_TRUE(contains(lines, "info string Couldn't find any Tablebase files!!")) << path;
+    lines = e.search("8/8/8/4P3/8/8/k7/4K3 w - - 99 80", "depth 3");
+    EXPECT_FALSE(bestMoveOf(lines).empty());
+    e.send("tb");
+    const std::string report = e.until("Position ").back();
+    EXPECT_TRUE(startsWith(report, "Position 8/8/8/4P3/8/8/k7/4K3 w - - 99 ")) << report;
+    EXPECT_NE(report.find(" not found in tablebase!"), std::string::npos) << report;
+    e.send("quit");
+    EXPECT_EQ(e.process().waitExit(), 0);
+  }
+}
