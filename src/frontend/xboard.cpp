@@ -78,7 +78,7 @@ bool XBoard::dispatch(const std::string& line) {
       {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},
       {"?", [](XBoard& x, Request&) { x.moveNow(); }},
       {"analyze", [](XBoard& x, Request&) { x.analyze(); }},
-      {"playother", [](XBoard& x, Request&) { x.engineColor = opponent(x.engineColor); }},
+      {"playother", [](XBoard& x, Request&) { x.setEngineColor(opponent(x.engineColor)); }},
       {"draw", [](XBoard& x, Request&) { x.drawOffered = true; }},
       {"time", [](XBoard& x, Request& r) { x.setTime(r.words, true); }},
       {"otim", [](XBoard& x, Request& r) { x.setTime(r.words, false); }},
@@ -161,6 +161,13 @@ void XBoard::printStatusLine() const {
 void XBoard::enterForceMode() {
   stopSearch();
   mode = Force;
+}
+
+void XBoard::setEngineColor(Color color) {
+  // "time" always reports the engine's clock and "otim" the opponent's, whichever
+  // colour the engine had when they came: the two go with the colours.
+  if (color != engineColor) std::swap(clocks[WHITE], clocks[BLACK]);
+  engineColor = color;
 }
 
 void XBoard::moveNow() {

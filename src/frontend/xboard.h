@@ -65,6 +65,7 @@ class XBoard {
   void go();
   void enterForceMode();
   void moveNow();
+  void setEngineColor(Color color);
   void analyze();
   void setBoard(Lock& lock, const std::string& line);
   bool stepBack();

@@ -48,7 +48,7 @@ void XBoard::newGame(Lock& lock) {
   chess960 = false;
   if (mode == Force) mode = Normal;
   replaceGame(new Position());
-  engineColor = BLACK;
+  setEngineColor(BLACK);
   engine->bookFile = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
 }
 
@@ -102,7 +102,7 @@ void XBoard::userMove(const std::string& text) {
 
 void XBoard::go() {
   if (mode == Force) mode = Normal;
-  engineColor = Color(position->sideToMove);
+  setEngineColor(Color(position->sideToMove));
   // A ponder search would otherwise wait for a reply that is not coming.
   if (engineState == Pondering) stopSearch();
   setState(Thinking, "# Thinking (go)");

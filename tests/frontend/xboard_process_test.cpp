@@ -442,6 +442,16 @@ TEST(XBoardProcess, TimeControls) {
   EXPECT_GE(used, 1s);
   EXPECT_LT(used, 10s);
 
+  // "time" is the engine's clock also when "go" makes the engine White after it came.
+  e.send("new");
+  e.send("level 40 5 0");
+  e.send("force");
+  e.send("time 100");
+  e.send("otim 1000000");
+  e.send("go");
+  EXPECT_FALSE(e.until("move ", 15s).empty());
+  e.until("# Waiting");
+
   // Clients differ in how they write levels and fractions: all are taken, none hangs.
   for (const char* level : {"level 40 5 0", "level 0 0:30 0.5", "level 40 5:99 0", "st 0.5", "level 40"}) {
     e.send("new");
