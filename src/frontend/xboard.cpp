@@ -69,9 +69,10 @@ bool XBoard::dispatch(const std::string& line) {
       {"protover", [](XBoard& x, Request&) { x.announceFeatures(); }},
       {"new", [](XBoard& x, Request& r) { x.newGame(r.lock); }},
       {"variant", [](XBoard& x, Request& r) { x.setVariant(r.lock, r.words); }},
+      // Exactly one move: without one, or with more words, the line is malformed and ignored.
       {"usermove",
        [](XBoard& x, Request& r) {
-         if (r.words.size() > 1) x.userMove(r.words[1]);
+         if (r.words.size() == 2) x.userMove(r.words[1]);
        }},
       {"go", [](XBoard& x, Request&) { x.go(); }},
       {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},

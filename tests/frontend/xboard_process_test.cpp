@@ -191,13 +191,14 @@ TEST(XBoardProcess, UserMoveWhileWaitingMakesTheEngineAnswer) {
   ASSERT_TRUE(board.play(reply));
   e.untilMove(board);
   e.send("usermove e2e5");
-  e.send("usermove");  // no move at all: ignored
+  e.send("usermove");  // no move at all, or more than one: ignored
+  e.send("usermove e2e5 e2e5");
   e.send("e7e5e5");
   e.send(
       "usermove e2\xff"
       "e4");
   lines = e.sync();
-  EXPECT_TRUE(has(lines, "Illegal move: e2e5"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Illegal move: e2e5"), 1);
   EXPECT_TRUE(has(lines, "Illegal move: e7e5e5"));
   EXPECT_TRUE(has(lines, "Illegal move: e2?e4"));
   EXPECT_FALSE(anyStartsWith(lines, "# Thinking"));
