@@ -373,17 +373,20 @@ TEST(XBoardProcess, ResultLines) {
   XBoardEngine e;
   struct {
     const char* fen;
+    const char* include;  // the move the engine is held to, or null
     const char* result;
   } cases[] = {
-      {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", "1-0 {White mates}"},
-      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "0-1 {Black mates}"},
-      {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "1/2-1/2 {No mating material}"},
+      {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", nullptr, "1-0 {White mates}"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", nullptr, "0-1 {Black mates}"},
+      {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", nullptr, "1/2-1/2 {No mating material}"},
+      {"k7/8/8/1Q6/8/8/8/7K w - - 0 1", "b5b6", "1/2-1/2 {Stalemate}"},
   };
   for (const auto& c : cases) {
     e.send("new");
     e.send("force");
     e.send("sd 4");
     e.send(std::string("setboard ") + c.fen);
+    if (c.include) e.send(std::string("include ") + c.include);
     e.send("go");
     Board board(c.fen);
     e.untilMove(board);
@@ -586,4 +589,35 @@ TEST(XBoardProcess, EndOfInputWhilePonderingEndsTheProcess) {
   e.until("# Pondering", 30s);
   e.process().closeInput();
   EXPECT_EQ(e.process().waitExit(5s), 0);
+}
+
+TEST(XBoardProcess, BookAndTablebasesFromTheGui) {
+  XBoardEngine e;
+  e.send("egtpath syzygy /nonexistent/tables");
+  EXPECT_TRUE(has(e.sync(), "# Couldn't find any Tablebase files!!"));  // reported; the engine plays on
+  e.send("egtpath syzygy " QUILLFEN_TEST_DATA "/syzygy");
+  EXPECT_FALSE(has(e.sync(), "# Couldn't find any Tablebase files!!"));
+  const char* fen = "8/8/8/4k3/8/8/8/3QK3 w - - 0 1";
+  e.send("force");
+  e.send(std::string("setboard ") + fen);
+  e.send("sd 6");
+  e.send("go");
+  Board board(fen);
+  e.untilMove(board);
+  e.until("# Waiting");
+
+  // The book is handed to the search at "new".
+  e.send("option OwnBook=1");
+  e.send("option BookFile=" QUILLFEN_TEST_DATA "/book/performance.bin");
+  e.send("new");
+  e.send("usermove e2e4");
+  Board game;
+  ASSERT_TRUE(game.play("e2e4"));
+  EXPECT_TRUE(has(e.untilMove(game), "# Book move"));
+  e.until("# Waiting");
+  e.send("option OwnBook=0");
+  e.send("new");
+  e.send("sd 4");
+  e.send("usermove e2e4");
+  EXPECT_FALSE(has(e.until("move "), "# Book move"));
 }
