@@ -25,6 +25,7 @@ SliderMagic bishopMagics[64];
 
 // Magic multipliers and shifts, a1..h8. Several squares use fewer index bits than
 // their relevant occupancy; the multipliers make colliding occupancies share attacks.
+// clang-format off
 const uint64_t rookMagic[64] = {
     0x8880004002208A10ULL, 0x0840100040042004ULL, 0x0180281000802000ULL, 0x0180048010000800ULL,
     0x060020A200100408ULL, 0x210002880C000100ULL, 0x0100420024008900ULL, 0x808001288014C100ULL,
@@ -84,6 +85,7 @@ const int32_t bishopShift[64] = {
     60, 60, 59, 59, 59, 59, 60, 60,
     59, 60, 59, 59, 59, 59, 60, 59,
 };
+// clang-format on
 
 namespace {
 
@@ -148,12 +150,14 @@ void buildSliderTable(const Bitboard* mask, const uint64_t* magic, const int32_t
 
 }  // namespace
 
+// clang-format off
 const Bitboard adjacentOnRank[16] = {
     adjacentFiles(24), adjacentFiles(25), adjacentFiles(26), adjacentFiles(27),
     adjacentFiles(28), adjacentFiles(29), adjacentFiles(30), adjacentFiles(31),
     adjacentFiles(32), adjacentFiles(33), adjacentFiles(34), adjacentFiles(35),
     adjacentFiles(36), adjacentFiles(37), adjacentFiles(38), adjacentFiles(39),
 };
+// clang-format on
 
 void initSliderTables() {
   for (int s = 0; s < 64; ++s) squareBB[s] = 1ULL << s;
@@ -167,10 +171,14 @@ void initSliderTables() {
   for (int a = 0; a < 64; ++a) {
     for (int b = a + 1; b < 64; ++b) {
       int step = 0;
-      if ((a & 7) == (b & 7)) step = 8;
-      else if ((a >> 3) == (b >> 3)) step = 1;
-      else if ((b - a) % 9 == 0 && (b & 7) > (a & 7)) step = 9;
-      else if ((b - a) % 7 == 0 && (b & 7) < (a & 7)) step = 7;
+      if ((a & 7) == (b & 7))
+        step = 8;
+      else if ((a >> 3) == (b >> 3))
+        step = 1;
+      else if ((b - a) % 9 == 0 && (b & 7) > (a & 7))
+        step = 9;
+      else if ((b - a) % 7 == 0 && (b & 7) < (a & 7))
+        step = 7;
       Bitboard between = 0;
       if (step)
         for (int s = a + step; s < b; s += step) between |= 1ULL << s;
@@ -208,8 +216,8 @@ void initSliderTables() {
     for (const Directions* dp : SLIDER_DIRS) {
       const Directions& dirs = *dp;
       for (int d = 0; d < 4; d += 2) {
-        Bitboard line = rayAttacks(a, dirs[d][0], dirs[d][1], 0) | rayAttacks(a, dirs[d + 1][0], dirs[d + 1][1], 0) |
-                        (1ULL << a);
+        Bitboard line =
+            rayAttacks(a, dirs[d][0], dirs[d][1], 0) | rayAttacks(a, dirs[d + 1][0], dirs[d + 1][1], 0) | (1ULL << a);
         for (Bitboard others = line & ~(1ULL << a); others; others &= others - 1)
           lineBB[a][std::countr_zero(others)] = line;
       }

@@ -26,6 +26,4 @@ constexpr bool moreThanOne(Bitboard b) { return (b & (b - 1)) != 0; }
 
 constexpr Bitboard whitePawnAttacks(Bitboard b) { return ((b & ~FILE_A) << 7) | ((b & ~FILE_H) << 9); }
 constexpr Bitboard blackPawnAttacks(Bitboard b) { return ((b >> 7) & ~FILE_A) | ((b >> 9) & ~FILE_H); }
-constexpr Bitboard pawnAttackSet(Color c, Bitboard b) {
-  return c == WHITE ? whitePawnAttacks(b) : blackPawnAttacks(b);
-}
+constexpr Bitboard pawnAttackSet(Color c, Bitboard b) { return c == WHITE ? whitePawnAttacks(b) : blackPawnAttacks(b); }

@@ -1,10 +1,12 @@
 // Copy-make: applying one move to a fresh child, with every key, the material key,
 // the castling rights, the en-passant square and both attack maps brought up to date.
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "board/castling.h"
 #include "board/position.h"
+#include "board/validate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
@@ -148,6 +150,16 @@ bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   Bitboard placed = squareBB[to];
   uint32_t changedPieces = 0;  // piece codes whose union of attacks must be rebuilt
 
+  // A pseudo-legal move of the side to move: its own piece leaves the from-square (a
+  // Chess960 king may castle onto its own square), and what it takes is an enemy piece
+  // other than the king (a Chess960 castling names the square of its own rook).
+  // Promotions, en passant and castling move the right piece.
+  assert((from != to || moveType(move) == CASTLING) && piece != BLANK && colorOf(piece) == us);
+  assert(moveType(move) == CASTLING || board[to] == BLANK || (colorOf(board[to]) == them && typeOf(board[to]) != KING));
+  assert(moveType(move) != PROMOTION || (typeOf(piece) == PAWN && relativeRank(us, rankOf(to)) == 7));
+  assert(moveType(move) != ENPASSANT || (typeOf(piece) == PAWN && to == epSquare));
+  assert(moveType(move) != CASTLING || typeOf(piece) == KING);
+
   ++pliesFromRoot;
   capturedPiece = board[to];
   removePiece(piece, from);
@@ -270,7 +282,10 @@ bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   attackedByUs = (changedCodes & (WHITE_CODES << them)) ? attackedBy(them) : attackedByThem;
   attackedByThem = attackedBy(us);
   lastMove = move;
-  return !(attackedByUs & squareBB[kingSquare[us]]);
+  const bool legal = !(attackedByUs & squareBB[kingSquare[us]]);
+  // Debug builds check the whole position, recomputed from scratch, after every legal move.
+  assert(!legal || findInconsistency(*this).empty());
+  return legal;
 }
 
 void Position::switchSide(Square newEpSquare, Move newLastMove) {

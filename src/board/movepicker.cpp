@@ -4,6 +4,7 @@
 #include "board/movepicker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "board/attacks.h"
@@ -61,6 +62,7 @@ int quietScore(const Position& pos, Move move) {
   Move m = orderingMove(move);
   Square from = moveFrom(m), to = moveTo(m);
   Piece piece = pos.board[from];
+  assert(piece < BLANK);
   Color them = opponent(pos.sideToMove);
   int score = (*pos.history)[piece][from][to] - distance(to, pos.kingSquare[them]);
 
@@ -174,9 +176,7 @@ void enterStage(Position& pos, PickerStage kind) {
       pos.stageStart = pos.pickIndex = 0;
       scoreEvasions(pos);
       break;
-    case STAGE_QUIET_CHECKS:
-      pos.generateQuietChecks();
-      break;
+    case STAGE_QUIET_CHECKS: pos.generateQuietChecks(); break;
     case STAGE_UNDERPROMOTIONS:
       if (pos.generateUnderpromotions) appendUnderpromotions(pos);
       break;

@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -266,6 +267,7 @@ inline void Position::clearPerNodeFields() {
 // Forced inline: makeMove calls these on its hottest path and the compiler, seeing a
 // large caller, would otherwise keep them out of line.
 [[gnu::always_inline]] inline void Position::addPiece(Piece piece, Square square) {
+  assert(piece < BLANK && square < 64 && board[square] == BLANK);
   board[square] = piece;
   byType[typeOf(piece)] |= squareBB[square];
   byColor[colorOf(piece)] |= squareBB[square];
@@ -274,6 +276,7 @@ inline void Position::clearPerNodeFields() {
 }
 
 [[gnu::always_inline]] inline void Position::removePiece(Piece piece, Square square) {
+  assert(piece < BLANK && square < 64 && board[square] == piece);
   board[square] = BLANK;
   byType[typeOf(piece)] ^= squareBB[square];
   byColor[colorOf(piece)] ^= squareBB[square];

@@ -77,9 +77,7 @@ constexpr Move makePromotion(Square from, Square to, PieceType promoted) {
 
 constexpr Move moveOf(ValuedMove vm) { return Move(vm & 0xFFFF); }
 constexpr int16_t scoreOf(ValuedMove vm) { return int16_t(vm >> 16); }
-constexpr ValuedMove makeValuedMove(Move m, int16_t score) {
-  return ValuedMove(uint32_t(uint16_t(score)) << 16 | m);
-}
+constexpr ValuedMove makeValuedMove(Move m, int16_t score) { return ValuedMove(uint32_t(uint16_t(score)) << 16 | m); }
 constexpr ValuedMove unscored(Move m) { return makeValuedMove(m, VALUE_NOTYETDETERMINED); }
 
 // A midgame/endgame pair in 32 bits, midgame in the low half. Each half wraps as a

@@ -7,6 +7,7 @@ namespace {
 
 // The 781 polyglot constants: 64 * kind + square for the kinds bp, wp, bn, wn, bb, wb,
 // br, wr, bq, wq, bk, wk; then castling K, Q, k, q; en-passant files a..h; White to move.
+// clang-format off
 constexpr uint64_t RANDOM64[781] = {
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
     0x75834465489C0C89ULL, 0x3290AC3A203001BFULL, 0x0FBBAD1F61042279ULL, 0xE83A908FF2FB60CAULL,
@@ -205,6 +206,7 @@ constexpr uint64_t RANDOM64[781] = {
     0xCF3145DE0ADD4289ULL, 0xD0E4427A5514FB72ULL, 0x77C621CC9FB3A483ULL, 0x67A34DAC4356550BULL,
     0xF8D626AAAF278509ULL,
 };
+// clang-format on
 
 // Polyglot kind of each Piece code (QqRrBbNnPpKk order).
 constexpr int POLYGLOT_KIND[12] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 10};

@@ -1,6 +1,7 @@
 #include "eval/material.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -203,5 +204,6 @@ const MaterialEntry* unusualMaterialEntry(const Position& pos) {
 }
 
 const MaterialEntry* materialEntryOf(const Position& pos) {
+  assert(pos.materialKey == MATERIAL_KEY_UNUSUAL || (pos.materialKey > 0 && pos.materialKey < MATERIAL_TABLE_SIZE));
   return pos.materialKey == MATERIAL_KEY_UNUSUAL ? unusualMaterialEntry(pos) : &MaterialTable[pos.materialKey];
 }

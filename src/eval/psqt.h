@@ -11,6 +11,7 @@ inline constexpr Eval PieceValues[6] = {{1025, 1025}, {490, 550}, {325, 325}, {3
 
 namespace psqt_detail {
 
+// clang-format off
 // Queen, White's view: a1..h1 first, rank 8 last.
 constexpr Eval QUEEN_TABLE[64] = {
     {-10, -8}, {-7, -5}, {-4, -2}, {-2, 0}, {-2, 0}, {-4, -2}, {-7, -5}, {-10, -8},
@@ -82,6 +83,7 @@ constexpr Eval KING_TABLE[64] = {
     {-12, -15}, {-12, -9}, {-18, -4}, {-18, 7}, {-18, 7}, {-18, -4}, {-12, -9}, {-12, -15},
     {-18, -20}, {-18, -15}, {-18, -9}, {-18, -4}, {-18, -4}, {-18, -9}, {-18, -15}, {-18, -20},
 };
+// clang-format on
 constexpr const Eval* WHITE_TABLES[6] = {QUEEN_TABLE, ROOK_TABLE, BISHOP_TABLE, KNIGHT_TABLE, PAWN_TABLE, KING_TABLE};
 
 // Black's table is White's mirrored top to bottom and negated, so White's entries

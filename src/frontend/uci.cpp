@@ -57,16 +57,21 @@ bool UCIInterface::dispatch(const std::string& line) {
   Tokens tokens = splitWords(line);
   if (tokens.empty()) return true;
   const std::string& command = tokens[0];
-  if (command == "uci") handshake();
+  if (command == "uci")
+    handshake();
   else if (command == "isready") {
     ponderEnabled = settings::getBool("Ponder");
     copyOverhead();
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
-  } else if (command == "setoption") setOption(tokens);
-  else if (command == "ucinewgame") newGame();
-  else if (command == "position") setPosition(tokens);
-  else if (command == "go") go(tokens);
+  } else if (command == "setoption")
+    setOption(tokens);
+  else if (command == "ucinewgame")
+    newGame();
+  else if (command == "position")
+    setPosition(tokens);
+  else if (command == "go")
+    go(tokens);
   else if (command == "stop") {
     printInfo("Trying to stop...");
     stopEngineThread();
@@ -94,15 +99,22 @@ void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line
   const std::string& command = tokens[0];
   if (command == "print") {
     std::cout << currentPosition().print() << std::endl;
-  } else if (command == "perft") debugPerft(tokens, false);
-  else if (command == "divide") debugPerft(tokens, true);
-  else if (command == "bench") debugBench(line);
+  } else if (command == "perft")
+    debugPerft(tokens, false);
+  else if (command == "divide")
+    debugPerft(tokens, true);
+  else if (command == "bench")
+    debugBench(line);
   else if (command == "eval") {
     std::cout << printEvaluation(currentPosition()) << std::endl;
-  } else if (command == "qscore") debugQscore(tokens);
-  else if (command == "see") debugSee(tokens);
-  else if (command == "dumpTT") debugDumpTT(tokens);
-  else if (command == "tb") debugTablebases();
+  } else if (command == "qscore")
+    debugQscore(tokens);
+  else if (command == "see")
+    debugSee(tokens);
+  else if (command == "dumpTT")
+    debugDumpTT(tokens);
+  else if (command == "tb")
+    debugTablebases();
 }
 
 void UCIInterface::handshake() {
@@ -277,15 +289,19 @@ void UCIInterface::go(const Tokens& tokens) {
       limits.movesToGo = 1;
       limits.mode = TIME_INFINITE;
       infinite = true;
-    } else if (t == "searchmoves") inSearchMoves = true;
+    } else if (t == "searchmoves")
+      inSearchMoves = true;
     else if (t == "mate") {
       int ignored;
       value(i, ignored);
-    } else keyword = false;
+    } else
+      keyword = false;
     if (keyword && t != "searchmoves") inSearchMoves = false;
     if (!keyword && inSearchMoves) {
-      if (Move m = legalMoveFromText(t, pos)) engine->searchMoves.push_back(m);
-      else if (!t.empty()) printInfo("Illegal search move " + t + " ignored");
+      if (Move m = legalMoveFromText(t, pos))
+        engine->searchMoves.push_back(m);
+      else if (!t.empty())
+        printInfo("Illegal search move " + t + " ignored");
     }
   }
   limits.time = std::max(limits.time, 0);
@@ -328,8 +344,10 @@ void UCIInterface::stopEngineThread() {
   engine->holdResult.exchange(false);
   engine->stop.exchange(true);
   if (engineThread) {
-    if (engineThread->joinable()) engineThread->join();
-    else printInfo("Can't stop Engine Thread!");
+    if (engineThread->joinable())
+      engineThread->join();
+    else
+      printInfo("Can't stop Engine Thread!");
     engineThread.reset();
   }
   engine->perSearchReset();

@@ -52,8 +52,10 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
 }
 
 void UCIInterface::debugBench(const std::string& line) {
-  if (line.size() > 6) benchFile(line.substr(6), BENCH_DEPTH);
-  else benchDefault(BENCH_DEPTH);
+  if (line.size() > 6)
+    benchFile(line.substr(6), BENCH_DEPTH);
+  else
+    benchDefault(BENCH_DEPTH);
 }
 
 void UCIInterface::debugSee(const Tokens& tokens) {
@@ -116,6 +118,8 @@ void UCIInterface::debugTablebases() {
     std::cout << "No position provided!" << std::endl;
     return;
   }
-  if (position->material->flags & MAT_TB_PROBE) tb::printTablebaseInfo(*position);
-  else std::cout << "Position " << position->fen() << " not found in tablebase!" << std::endl;
+  if (position->material->flags & MAT_TB_PROBE)
+    tb::printTablebaseInfo(*position);
+  else
+    std::cout << "Position " << position->fen() << " not found in tablebase!" << std::endl;
 }

@@ -1,5 +1,6 @@
 // The alpha-beta node procedure: a fail-soft principal-variation search with the
 // transposition table, forward pruning, late-move reductions and extensions.
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
@@ -125,6 +126,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   if (depth <= 0) return qsearch<V>(s, alpha, beta, pos, 0, hb);
   if (ply >= MAX_SEARCH_PLY) return pos.evaluate();
   depth = std::min(depth, 127);
+  assert(ply >= 0 && ply < MAX_SEARCH_PLY && depth >= 1 && alpha < beta);
   const bool pvNode = beta > alpha + 1;
 
   // Transposition table: a deep enough bound that decides the window ends the node.
@@ -151,9 +153,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
   const bool inCheck = pos.inCheck();
-  Value nodeEval = inCheck                                       ? VALUE_NOTYETDETERMINED
-                   : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
-                                                                 : pos.evaluate();
+  Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.
@@ -276,8 +276,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       ext = to == recaptureSquare ? 1 : 0;
     if (singularCandidate && m == ttMove && ext == 0 && isSingular<V>(s, pos, ttValue, depth, m, hb, cutNode)) ext = 1;
     if (s.stop.load(std::memory_order_relaxed)) return 0;
-    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 &&
-        (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
+    if (ext == 0 && moveIndex == 0 && pos.moveCount == 2 && (currentStage(pos) == STAGE_EVASIONS || isQuietStage(pos)))
       ext = 1;
 
     // Late-move reduction: quiet moves late in the order are searched shallower first.

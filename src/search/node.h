@@ -50,8 +50,10 @@ inline bool probeTable(uint64_t key, TTEntry& copy, TTEntry*& slot) {
 
 template <Variant V>
 inline void storeTable(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move, Value staticEval) {
-  if (V == Variant::SINGLE) transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
-  else transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
+  if (V == Variant::SINGLE)
+    transpositionTable.store(slot, key, value, bound, depth, move, staticEval);
+  else
+    transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
 }
 
 // Given to makeMove: the child's probe will want its cluster, so the fetch starts

@@ -1,5 +1,7 @@
 // The quiescence search: stand pat on the static evaluation and resolve captures
 // (and, near the leaf or against an exposed king, quiet checks) until quiet.
+#include <cassert>
+
 #include "board/movepicker.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr int TABLE_DEPTH_LIMIT = -2;     // the table is used only this close to the leaf
+constexpr int TABLE_DEPTH_LIMIT = -2;  // the table is used only this close to the leaf
 constexpr int EXCHANGE_ESTIMATE_DEPTH = -3;
 constexpr int DELTA_MARGIN = 100;
 constexpr int PROMOTION_ALLOWANCE = 925;
@@ -30,6 +32,7 @@ template <Variant V>
 Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, HistoryBlock& hb) {
   const int ply = pos.pliesFromRoot;
   const Color us = pos.sideToMove;
+  assert(ply >= 0 && qd <= 0 && alpha < beta);
 
   // Node count, selective depth and limits; unwind at once when stopped.
   if constexpr (V != Variant::HELPER) {
@@ -64,7 +67,8 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   }
 
   // Quiet checks too at the first quiescence ply, or against a king with no room.
-  int freeSquares = popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
+  int freeSquares =
+      popcount(kingAttacks[pos.kingSquare[opponent(us)]] & ~pos.byColor[opponent(us)] & ~pos.attackedByUs);
   const bool checksToo = qd == 0 || freeSquares <= 1;
 
   // Stand pat: the side to move may decline every capture (not when in check); then

@@ -33,7 +33,8 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
       if (!reduce || v > alpha) {
         if (reduce && v < beta)
           v = -search<V>(s, Value(-alpha - 1), Value(-alpha), child, d - 1, childPv, hb, true, true);
-        if (alpha < v && v < beta) v = -search<V>(s, Value(-beta), Value(-alpha), child, d - 1, childPv, hb, false, true);
+        if (alpha < v && v < beta)
+          v = -search<V>(s, Value(-beta), Value(-alpha), child, d - 1, childPv, hb, false, true);
       }
     }
     // The move's result is discarded, and nothing is stored.

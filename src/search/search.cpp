@@ -44,8 +44,10 @@ void Search::newGameReset() {
 }
 
 void Search::printDiagnostic(const std::string& text) const {
-  if (uciOutput) std::cout << OutputSync::Lock << "info string " << text << std::endl << OutputSync::Unlock;
-  else if (postOutput) std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
+  if (uciOutput)
+    std::cout << OutputSync::Lock << "info string " << text << std::endl << OutputSync::Unlock;
+  else if (postOutput)
+    std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
 }
 
 ValuedMove Search::think(const Position& position) {
@@ -83,8 +85,8 @@ ValuedMove Search::think(const Position& position) {
     if (!searchMoves.empty()) {
       int n = 0;
       for (Move m : searchMoves) {
-        bool legal = std::any_of(root.moves, root.moves + rootMoveCount,
-                                 [m](ValuedMove vm) { return moveOf(vm) == m; });
+        bool legal =
+            std::any_of(root.moves, root.moves + rootMoveCount, [m](ValuedMove vm) { return moveOf(vm) == m; });
         bool seen = std::any_of(rootMoves, rootMoves + n, [m](ValuedMove vm) { return moveOf(vm) == m; });
         if (legal && !seen) rootMoves[n++] = makeValuedMove(m, 0);
       }
@@ -101,8 +103,10 @@ ValuedMove Search::think(const Position& position) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
       std::ostringstream line;
-      if (isMateScore(bestScore)) line << "info score mate " << mateNumber(bestScore);
-      else line << "info score cp " << bestScore;
+      if (isMateScore(bestScore))
+        line << "info score mate " << mateNumber(bestScore);
+      else
+        line << "info score cp " << bestScore;
       std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
       return makeValuedMove(bestMove, bestScore);
     }
@@ -208,7 +212,8 @@ void Search::iterate(Value center) {
       }
       int64_t now = currentTime();
       elapsed = std::max<int64_t>(1, now - timeManager.start);
-      if (stop) printDiagnostic("Iteration cancelled!");
+      if (stop)
+        printDiagnostic("Iteration cancelled!");
       else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(nodes), now))
         stop = true;
       printInfoLine(j, InfoBound::EXACT);
@@ -243,15 +248,17 @@ void Search::printInfoLine(int line, InfoBound bound) {
     std::ostringstream out;
     out << "info depth " << iterationDepth << " seldepth " << std::max(selDepth, iterationDepth) << " multipv "
         << line + 1;
-    if (std::abs(s) <= VALUE_MATE_THRESHOLD) out << " score cp " << s;
-    else out << " score mate " << mateNumber(s);
+    if (std::abs(s) <= VALUE_MATE_THRESHOLD)
+      out << " score cp " << s;
+    else
+      out << " score mate " << mateNumber(s);
     if (bound == InfoBound::UPPER)
       out << " upperbound";
     else if (bound == InfoBound::LOWER)
       out << " lowerbound";
     int hashfull = sharedTable() ? transpositionTable.hashfullShared() : transpositionTable.hashfull();
-    out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits "
-        << tbHits << " time " << elapsed << " pv " << pv;
+    out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits " << tbHits
+        << " time " << elapsed << " pv " << pv;
     std::cout << OutputSync::Lock << out.str() << std::endl << OutputSync::Unlock;
   } else if (postOutput && iterationDepth >= 5) {
     int score = s > VALUE_MATE_THRESHOLD    ? 100000 + (VALUE_MATE - s)
@@ -259,8 +266,8 @@ void Search::printInfoLine(int line, InfoBound bound) {
                                             : s;
     std::string pv = pvText(rootPosition.get(), iterationDepth);
     const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";
-    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' '
-              << pv << mark << std::endl
+    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' ' << pv
+              << mark << std::endl
               << OutputSync::Unlock;
   }
 }

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "board/notation.h"
-#include "util/output.h"
 #include "search/tablebase_hooks.h"
 #include "tablebases/max_men.h"
+#include "util/output.h"
 
 bool tablebaseRoot(Search& s, const Position& root, Value& center) {
   s.tbHits = 0;

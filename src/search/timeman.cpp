@@ -95,8 +95,7 @@ bool TimeManager::continueSearch(int depth, ValuedMove best, int64_t nodes, int6
   if (now >= hardDeadline || nodes >= nodeLimit) return false;
 
   switch (mode) {
-    case TIME_FIXED:
-      return nodesTime == 0 ? now < hardDeadline : nodes < (hardDeadline - start) * nodesTime;
+    case TIME_FIXED: return nodesTime == 0 ? now < hardDeadline : nodes < (hardDeadline - start) * nodesTime;
     case TIME_INFINITE: return true;
     case TIME_DEPTH: return depth < depthLimit;
     default: break;
@@ -117,8 +116,7 @@ void TimeManager::ponderHit(int64_t now) {
   std::lock_guard<std::mutex> guard(historyLock);
   // The clock starts running at the ponder hit, so the kept hard deadline moves by
   // the time spent pondering. An unlimited one stays unlimited (no overflow).
-  if (savedHard != UNLIMITED)
-    hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - moveOverhead);
+  if (savedHard != UNLIMITED) hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - moveOverhead);
   softDeadline = savedSoft;
   if (mode != TIME_FIXED && now - lastIterationEnd < 2 * (lastIterationEnd - start)) {
     if (start + int64_t(double(lastIterationEnd - start) * iterationFactor()) >= softDeadline) hardDeadline = now;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -147,6 +148,8 @@ bool TranspositionTable::probeShared(uint64_t key, TTEntry& copy, TTEntry*& slot
 
 void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                Value staticEval) {
+  // The depth byte is signed: quiescence depths are negative, tablebase results 127.
+  assert(depth >= -128 && depth <= DEPTH_TABLEBASE && bound <= BOUND_EXACT);
   if (slot->keyWord == 0) ++fillCount_;
   if (move == MOVE_NONE && slot->keyWord == key) move = slot->move();
   slot->data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);
@@ -155,6 +158,7 @@ void TranspositionTable::store(TTEntry* slot, uint64_t key, Value value, Bound b
 
 void TranspositionTable::storeShared(TTEntry* slot, uint64_t key, Value value, Bound bound, int depth, Move move,
                                      Value staticEval) {
+  assert(depth >= -128 && depth <= DEPTH_TABLEBASE && bound <= BOUND_EXACT);
   uint64_t oldData = loadShared(slot->data);
   if (move == MOVE_NONE && (loadShared(slot->keyWord) ^ oldData) == key) move = Move(oldData & MOVE_BITS);
   uint64_t data = packEntryData(move, value, staticEval, uint8_t(generation_ | bound), depth);

@@ -14,8 +14,8 @@ enum OptionType : int32_t { Spin = 0, Check = 1, Button = 2, String = 3 };
 
 class Option {
  public:
-  Option(std::string name_, OptionType type_, std::string defaultValue_, std::string min_ = "",
-         std::string max_ = "", bool hidden_ = false)
+  Option(std::string name_, OptionType type_, std::string defaultValue_, std::string min_ = "", std::string max_ = "",
+         bool hidden_ = false)
       : name(std::move(name_)),
         type(type_),
         defaultValue(std::move(defaultValue_)),

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "board/bitboard.h"
-#include "util/output.h"
 #include "tablebases/decode.h"
 #include "tablebases/indexing.h"
 #include "tablebases/max_men.h"
+#include "util/output.h"
 
 namespace tb {
 

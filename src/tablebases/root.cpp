@@ -9,11 +9,11 @@
 #include "board/bitboard.h"
 #include "board/notation.h"
 #include "eval/material.h"
-#include "util/output.h"
 #include "tablebases/max_men.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
 #include "tablebases/tablebases.h"
+#include "util/output.h"
 
 namespace tb {
 

@@ -19,12 +19,15 @@ constexpr const char* NO_VALUE = "-";  // a quotient without cases (no iteration
 
 template <typename T>
 void printCell(int width, bool defined, T value) {
-  if (defined) std::cout << std::setw(width) << value;
-  else std::cout << std::setw(width) << NO_VALUE;
+  if (defined)
+    std::cout << std::setw(width) << value;
+  else
+    std::cout << std::setw(width) << NO_VALUE;
 }
 
 void printTotals(int64_t ms, uint64_t nodes) {
-  std::cerr << "\n===========================" << "\nTotal time (ms) : " << ms << "\nNodes searched  : " << nodes
+  std::cerr << "\n==========================="
+            << "\nTotal time (ms) : " << ms << "\nNodes searched  : " << nodes
             << "\nNodes/second    : " << nodes * 1000 / uint64_t(std::max<int64_t>(ms, 1)) << std::endl;
 }
 
@@ -92,14 +95,20 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
   std::cout << "Total:  Time: " << double(listMs) / 1000 << " s  Nodes: " << double(listNodes) / 1000000 << " - "
             << double(listQnodes) / 1000000 << " MNodes  Speed: " << listNodes / uint64_t(std::max<int64_t>(listMs, 1))
             << " kN/s  BF: " << std::setprecision(3);
-  if (listNodes > listQnodes && bfSum > 0) std::cout << bfSum / double(listNodes - listQnodes);
-  else std::cout << NO_VALUE;
+  if (listNodes > listQnodes && bfSum > 0)
+    std::cout << bfSum / double(listNodes - listQnodes);
+  else
+    std::cout << NO_VALUE;
   std::cout << "  C1st: ";
-  if (c1stCount) std::cout << c1stSum / c1stCount;
-  else std::cout << NO_VALUE;
+  if (c1stCount)
+    std::cout << c1stSum / c1stCount;
+  else
+    std::cout << NO_VALUE;
   std::cout << "  CIndx: ";
-  if (c1stCount) std::cout << cidxSum / c1stCount;
-  else std::cout << NO_VALUE;
+  if (c1stCount)
+    std::cout << cidxSum / c1stCount;
+  else
+    std::cout << NO_VALUE;
   std::cout << std::endl;
 
   totalMs += listMs;

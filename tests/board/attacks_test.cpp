@@ -1,8 +1,8 @@
+#include "board/attacks.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "board/attacks.h"
 
 namespace {
 

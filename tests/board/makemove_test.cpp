@@ -328,3 +328,21 @@ TEST(MakeMove, NullMoveAndCopies) {
   ASSERT_TRUE(next.makeMove(makeMove(sq("a1"), sq("a2"))));
   EXPECT_EQ(next.drawPlyCount, 255);
 }
+
+#ifndef NDEBUG
+// Builds with asserts stop at the first broken invariant instead of searching on.
+TEST(MakeMoveDeathTest, AssertsCatchABadMoveAndACorruptPosition) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Position start;
+  Position fromEmpty(&start);
+  EXPECT_DEATH(fromEmpty.makeMove(makeMove(sq("e4"), sq("e5"))), "makeMove");
+  Position takesOwn(&start);
+  EXPECT_DEATH(takesOwn.makeMove(makeMove(sq("d1"), sq("d2"))), "makeMove");
+
+  // A key the moves did not produce: the validator after the move finds it.
+  Position corrupt;
+  corrupt.hashKey ^= 1;
+  Position child(&corrupt);
+  EXPECT_DEATH(child.makeMove(makeMove(sq("e2"), sq("e4"))), "findInconsistency");
+}
+#endif

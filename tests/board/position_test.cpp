@@ -65,7 +65,8 @@ TEST(Fen, PrintedBoard) {
     expected += " |\n" + separator;
   }
   expected +=
-      "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+      "\nChecked:         false\nEvaluation:      0\nFen:             rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w "
+      "KQkq - 0 1"
       "\nHash:            463B96181691FC9C\nMaterial Key:    0000000000039FB2\n";
   EXPECT_EQ(position.print(), expected);
 

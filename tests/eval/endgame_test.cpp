@@ -40,7 +40,7 @@ TEST(Endgames, MirroredPositionsScoreTheSame) {
       "4k3/8/8/8/8/8/8/4K2N w - - 0 1",       // draw
       "4k3/3p4/8/2P5/8/5P2/8/4K3 w - - 0 1",  // pawn ending
       "k7/8/1K6/8/8/8/8/7R b - - 0 1",        // KXK
-      "8/8/3k4/8/8/2K5/8/2Q1R3 w - - 0 1",     // KXK, several pieces
+      "8/8/3k4/8/8/2K5/8/2Q1R3 w - - 0 1",    // KXK, several pieces
       "7k/8/6K1/8/8/8/8/4BN2 w - - 0 1",      // KBNK
       "8/8/3k4/8/3K4/3P4/8/8 b - - 0 1",      // KPK
       "8/8/8/8/8/2k5/P7/K7 w - - 0 1",        // KPK, rook pawn

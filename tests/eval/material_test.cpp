@@ -2,52 +2,102 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 
+#include "board/position.h"
 #include "eval/endgame.h"
 
 namespace {
 
-// Key of a configuration written as White's men, 'v', Black's men ("KRPvKR").
+// Men per colour and type (QUEEN ... PAWN), kings not counted.
+using Men = int[2][5];
+
+// A legal position with exactly these men: each on its start-position square (a queen
+// on d1, rooks on a1 and h1, ..., pawns on the second rank, Black's on the mirror
+// squares), the kings on e1 and e8. `mirrored` swaps the files, so the same material
+// stands elsewhere. Nothing can give check: the kings' files and diagonals stay shut.
+std::string fenOf(const Men& men, bool mirrored = false) {
+  static const std::string SQUARES[5] = {"d", "ah", "cf", "bg", "abcdefgh"};  // files of each type
+  char board[8][8];
+  for (auto& rank : board) std::fill(std::begin(rank), std::end(rank), '.');
+  auto put = [&](char file, int rank, char piece) { board[rank][mirrored ? 'h' - file : file - 'a'] = piece; };
+  for (Color c : {WHITE, BLACK}) {
+    const int backRank = c == WHITE ? 0 : 7, pawnRank = c == WHITE ? 1 : 6;
+    put('e', backRank, c == WHITE ? 'K' : 'k');
+    for (int t = QUEEN; t <= PAWN; ++t)
+      for (int i = 0; i < men[c][t]; ++i) {
+        const char letter = "QRBNP"[t];
+        put(SQUARES[t][i], t == PAWN ? pawnRank : backRank, c == WHITE ? letter : char(std::tolower(letter)));
+      }
+  }
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      if (board[rank][file] == '.') {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += board[rank][file];
+    }
+    if (empty) fen += char('0' + empty);
+    if (rank) fen += '/';
+  }
+  return fen + " w - - 0 1";
+}
+
+// Key of a configuration written as White's men, 'v', Black's men ("KRPvKR"), as a
+// position with that material has it.
 int keyOf(const std::string& configuration) {
-  const std::string letters = "QRBNP";
-  int key = MATERIAL_KEY_BASE;
+  Men men = {};
   Color side = WHITE;
   for (char ch : configuration) {
     if (ch == 'v')
       side = BLACK;
     else if (ch != 'K')
-      key += MATERIAL_KEY_WEIGHTS[makePiece(PieceType(letters.find(ch)), side)];
+      ++men[side][std::string("QRBNP").find(ch)];
   }
-  return key;
+  return Position(fenOf(men)).materialKey;
 }
 
 const MaterialEntry& entry(const std::string& configuration) { return MaterialTable[keyOf(configuration)]; }
 
 }  // namespace
 
-TEST(MaterialTable, KeysAreOneToOneInsideTheLimits) {
+// Every configuration the table covers (up to a queen and two rooks, bishops and knights
+// a side) has a key of its own, the same wherever its men stand, and an entry written.
+TEST(MaterialTable, KeysTellMaterialApartAndIgnorePlacement) {
   std::set<int> keys;
-  for (int Q = 0; Q <= 1; ++Q)
-    for (int q = 0; q <= 1; ++q)
-      for (int R = 0; R <= 2; ++R)
-        for (int r = 0; r <= 2; ++r)
-          for (int B = 0; B <= 2; ++B)
-            for (int b = 0; b <= 2; ++b)
-              for (int N = 0; N <= 2; ++N)
-                for (int n = 0; n <= 2; ++n)
-                  for (int P = 0; P <= 8; ++P)
-                    for (int p = 0; p <= 8; ++p) {
-                      int key = 1839 + 729 * Q + 1458 * q + 486 * R - 405 * r + 279 * B - 270 * b + 246 * N - 244 * n +
-                                2916 * P + 26244 * p;
-                      ASSERT_GE(key, 1);
-                      ASSERT_LE(key, 239328);
+  int configurations = 0;
+  Men m = {};
+  for (m[0][QUEEN] = 0; m[0][QUEEN] <= 1; ++m[0][QUEEN])
+    for (m[1][QUEEN] = 0; m[1][QUEEN] <= 1; ++m[1][QUEEN])
+      for (m[0][ROOK] = 0; m[0][ROOK] <= 2; ++m[0][ROOK])
+        for (m[1][ROOK] = 0; m[1][ROOK] <= 2; ++m[1][ROOK])
+          for (m[0][BISHOP] = 0; m[0][BISHOP] <= 2; ++m[0][BISHOP])
+            for (m[1][BISHOP] = 0; m[1][BISHOP] <= 2; ++m[1][BISHOP])
+              for (m[0][KNIGHT] = 0; m[0][KNIGHT] <= 2; ++m[0][KNIGHT])
+                for (m[1][KNIGHT] = 0; m[1][KNIGHT] <= 2; ++m[1][KNIGHT])
+                  for (m[0][PAWN] = 0; m[0][PAWN] <= 8; ++m[0][PAWN])
+                    for (m[1][PAWN] = 0; m[1][PAWN] <= 8; ++m[1][PAWN]) {
+                      const Position pos(fenOf(m));
+                      const int key = pos.materialKey;
+                      ASSERT_GT(key, 0) << fenOf(m);
+                      ASSERT_LT(key, MATERIAL_TABLE_SIZE) << fenOf(m);
+                      ASSERT_NE(MaterialTable[key].evaluationFunction, nullptr) << fenOf(m);
                       keys.insert(key);
-                      // Every reachable slot was written: no template score left.
-                      ASSERT_NE(MaterialTable[key].evaluationFunction, nullptr);
+                      // The same men on other squares: the same key (a sample keeps it quick).
+                      if (++configurations % 61 == 0) {
+                        ASSERT_EQ(Position(fenOf(m, true)).materialKey, key) << fenOf(m);
+                      }
                     }
-  EXPECT_EQ(keys.size(), 236196u);
+  EXPECT_EQ(configurations, 236196);
+  EXPECT_EQ(keys.size(), size_t(configurations));  // different material, different keys
 }
 
 TEST(MaterialTable, StartPositionEntry) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 TEST(SelfPlay, ShortGamesWithRealClocks) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
 #endif
   // 1 s + 10 ms and a bare 300 ms: every answer legal, no side over its clock.
   SelfPlayOutcome fast = playSeries(2, 1000, 10, 120);

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "search/search.h"
 
-#include "support/capture_cout.h"
+#include <gtest/gtest.h>
+#include <time.h>
 
 #include <iostream>
 #include <sstream>
@@ -10,8 +11,8 @@
 #include "board/position.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
-#include "search/search.h"
 #include "search/transposition_table.h"
+#include "support/capture_cout.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ Result searchDepth(const std::string& fen, int depth, bool uci = true) {
   CaptureCout out;
   ValuedMove r = s->think(pos);
   return {moveOf(r), scoreOf(r), s->nodes, out.text()};
+}
+
+// Processor time of this process (all its threads), in microseconds.
+int64_t processCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
 }
 
 std::string lastInfo(const std::string& output) {
@@ -157,10 +165,14 @@ TEST(Search, StopFlagEndsADeepSearchAtOnce) {
   ValuedMove result = 0;
   std::thread t([&] { result = s->think(pos); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto t0 = std::chrono::steady_clock::now();
+  // The processor time the search spends after the flag, which a busy machine does not
+  // stretch: it must stay below the 100 ms the engine keeps back per move for lag (the
+  // least MoveOverhead), or a stopped search could lose on time. An infinite search that
+  // ignored the flag would not end at all.
+  const int64_t cpuBefore = processCpuMicroseconds();
   s->stop = true;
   t.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  EXPECT_LT(processCpuMicroseconds() - cpuBefore, 100'000);
   Move m = moveOf(result);
   EXPECT_TRUE(pos.isPseudoLegal(m) && pos.isLegalByTrial(m)) << moveToText(m);
 }

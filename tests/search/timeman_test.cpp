@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "search/timeman.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,11 +26,9 @@ TEST_F(TimeManagerTest, ClockAllocation) {
     int64_t hard, soft;
   };
   const Case cases[] = {
-      {60000, 0, 30, TIME_MOVES_TO_GO, 39900, 2000},
-      {60000, 1000, 30, TIME_INCREMENT_AND_MOVES_TO_GO, 59900, 3000},
+      {60000, 0, 30, TIME_MOVES_TO_GO, 39900, 2000},  {60000, 1000, 30, TIME_INCREMENT_AND_MOVES_TO_GO, 59900, 3000},
       {50, 0, 30, TIME_MOVES_TO_GO, 10 - 50 / 3, 1},  // lower bound of the hard deadline, then the reserve
-      {60000, 1000, 0, TIME_INCREMENT, 59900, 59900},
-      {60000, 0, 1, TIME_MOVES_TO_GO, 59900, 59900},
+      {60000, 1000, 0, TIME_INCREMENT, 59900, 59900}, {60000, 0, 1, TIME_MOVES_TO_GO, 59900, 59900},
   };
   for (const auto& c : cases) {
     moveOverhead = 0;
@@ -84,8 +82,8 @@ TEST_F(TimeManagerTest, NodesTimeTurnsTheDeadlineIntoANodeLimit) {
 
 TEST_F(TimeManagerTest, IterationsStartOnlyWhenTheyFitTheSoftDeadline) {
   tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});  // soft = +2000
-  EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 100, T0 + 1000));             // 2 x 1000 fits
-  EXPECT_FALSE(tm.continueSearch(2, best(2, 10), 200, T0 + 1001));            // 2 x 1001 does not
+  EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 100, T0 + 1000));                    // 2 x 1000 fits
+  EXPECT_FALSE(tm.continueSearch(2, best(2, 10), 200, T0 + 1001));                   // 2 x 1001 does not
 
   // Settled best move and score: factor 3.
   tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0});

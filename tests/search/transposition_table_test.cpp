@@ -1,8 +1,6 @@
 #include "search/transposition_table.h"
 
 #include <gtest/gtest.h>
-
-#include "support/capture_cout.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +14,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "support/capture_cout.h"
 
 // The failed-allocation test asks for petabytes; under a sanitizer the allocator must
 // answer with a null pointer, as the system allocator does, instead of aborting.

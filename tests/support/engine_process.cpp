@@ -21,7 +21,7 @@ int remainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir) {
+EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir, bool withStderr) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   signal(SIGPIPE, SIG_IGN);
@@ -30,6 +30,7 @@ EngineProcess::EngineProcess(std::vector<std::string> args, std::string workDir)
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
+    if (withStderr) dup2(out[1], STDERR_FILENO);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
@@ -91,8 +92,10 @@ std::optional<std::string> EngineProcess::readLine(std::chrono::milliseconds tim
     char chunk[4096];
     ssize_t n = read(fromChild_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) eof_ = true;
-    else buffer_.append(chunk, size_t(n));
+    if (n <= 0)
+      eof_ = true;
+    else
+      buffer_.append(chunk, size_t(n));
   }
 }
 

@@ -11,7 +11,8 @@
 
 class EngineProcess {
  public:
-  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "");
+  // With `withStderr` the engine's standard error arrives in the same line stream.
+  explicit EngineProcess(std::vector<std::string> args = {}, std::string workDir = "", bool withStderr = false);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

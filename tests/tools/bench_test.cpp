@@ -19,7 +19,8 @@ BenchRun runBench(const std::string& commands) {
   std::string tag = std::to_string(getpid());
   auto in = dir / ("bench-in-" + tag), out = dir / ("bench-out-" + tag), err = dir / ("bench-err-" + tag);
   std::ofstream(in) << "setvalue Threads 1\n" << commands << "\nquit\n";
-  std::string command = std::string(QUILLFEN_BINARY) + " < " + in.string() + " > " + out.string() + " 2> " + err.string();
+  std::string command =
+      std::string(QUILLFEN_BINARY) + " < " + in.string() + " > " + out.string() + " 2> " + err.string();
   EXPECT_EQ(std::system(command.c_str()), 0);
   BenchRun run;
   std::ifstream outFile(out);

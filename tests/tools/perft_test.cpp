@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture_cout.h"
-
 #include <iostream>
 #include <sstream>
 
 #include "board/castling.h"
+#include "support/capture_cout.h"
 #include "support/perft_suite.h"
 
 namespace {
@@ -35,7 +34,6 @@ void expectSuite(const std::string& file, int step, int maxDepth) {
   }
   chess960 = false;
 }
-
 
 }  // namespace
 
