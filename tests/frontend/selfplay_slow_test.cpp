@@ -17,8 +17,8 @@ TEST(SelfPlaySlow, LongSeries) {
 
 // The XBoard series: QUILLFEN_XBOARD_SELFPLAY_GAMES games (default 20) at 2 s + 20 ms, pondering.
 TEST(SelfPlaySlow, XBoardSeries) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
 #endif
   const char* games = std::getenv("QUILLFEN_XBOARD_SELFPLAY_GAMES");
   SelfPlayOutcome out = playSeries(games ? std::atoi(games) : 20, 2000, 20, 300, Protocol::XBoard, true);

@@ -16,8 +16,8 @@ TEST(SelfPlay, ShortGamesWithRealClocks) {
 }
 
 TEST(SelfPlay, XBoardGamesWithRealClocksAndPondering) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "clocks are meaningless at sanitizer speed";
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
 #endif
   // Driven as an XBoard GUI drives its engines; the second game starts after "force".
   SelfPlayOutcome out = playSeries(2, 1000, 10, 120, Protocol::XBoard, true);

@@ -29,9 +29,12 @@ class Player {
   virtual std::optional<std::string> move(const std::vector<std::string>& game, const std::string& last,
                                           const int64_t clock[2], Color side, int incMs, milliseconds wait) = 0;
   virtual void endGame() {}
+  // What the engine printed while it was asked for its last move.
+  const std::vector<std::string>& lastLines() const { return lines_; }
 
  protected:
   EngineProcess engine_;
+  std::vector<std::string> lines_;
 };
 
 class UciPlayer : public Player {
@@ -52,9 +55,9 @@ class UciPlayer : public Player {
     engine_.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
     engine_.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]) + " winc " +
                  std::to_string(incMs) + " binc " + std::to_string(incMs));
-    auto lines = engine_.readUntil("bestmove", wait);
-    if (lines.empty()) return std::nullopt;
-    std::string text = lines.back().substr(9);
+    lines_ = engine_.readUntil("bestmove", wait);
+    if (lines_.empty()) return std::nullopt;
+    std::string text = lines_.back().substr(9);
     return text.substr(0, text.find(' '));
   }
 };
@@ -87,11 +90,11 @@ class XBoardPlayer : public Player {
     if (!last.empty()) engine_.send("usermove " + last);
     if (!started_) engine_.send("go");
     started_ = true;
-    auto lines = engine_.readUntil("move ", wait);
-    for (const auto& line : lines)
+    lines_ = engine_.readUntil("move ", wait);
+    for (const auto& line : lines_)
       if (startsWith(line, "Illegal move")) ADD_FAILURE() << "the engine refused " << last << ": " << line;
-    if (lines.empty()) return std::nullopt;
-    return lines.back().substr(5);
+    if (lines_.empty()) return std::nullopt;
+    return lines_.back().substr(5);
   }
   // As XBoard does at the end of a game.
   void endGame() override { engine_.send("force"); }
@@ -138,7 +141,10 @@ void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayO
     clock[side] -= used;
     if (!text || clock[side] < 0) {
       ++out.forfeits;
-      ADD_FAILURE() << "forfeit on time at ply " << ply << " (" << clock[side] << " ms)";
+      std::string said;
+      for (const auto& line : players[side]->lastLines()) said += "\n  " + line;
+      ADD_FAILURE() << "forfeit on time at ply " << ply << " (" << clock[side] << " ms, " << used
+                    << " ms used); the engine said:" << said;
       break;
     }
     clock[side] += incMs;
