@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "frontend/initialize.h"
 #include "frontend/uci.h"
+#include "frontend/xboard.h"
 #include "search/search.h"
 #include "settings/options.h"
 #include "tools/bench.h"
@@ -132,6 +133,13 @@ void runConsole(std::istream& in) {
       auto search = std::make_unique<Search>();
       UCIInterface uci(search.get());
       uci.loop(in);
+      return;
+    } else if (startsWith(line, "xboard")) {
+      initialize();
+      outputMode = XBoard;
+      cecp::XBoard xboard;
+      xboard.loop(in);
+      xboard.shutdown();
       return;
     } else if (startsWith(line, "version"))
       printVersion();

@@ -1,7 +1,6 @@
 #include "frontend/uci.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <iostream>
 
@@ -12,17 +11,10 @@
 #include "search/transposition_table.h"
 #include "settings/options.h"
 #include "tablebases/tablebases.h"
+#include "util/number.h"
 #include "util/output.h"
 
 namespace {
-
-// A whole token as an integer; anything else (text, trailing characters, out of
-// range) is refused, and the caller treats the value as absent.
-template <typename T>
-bool parseNumber(const std::string& token, T& out) {
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
-  return ec == std::errc() && end == token.data() + token.size() && !token.empty();
-}
 
 void freeChain(Position* p) {
   if (p) deleteChain(p);

@@ -59,7 +59,7 @@ struct Search {
   void reportRootMove(int depth, int index, Move move);
 
   bool uciOutput = false;
-  bool postOutput = false;
+  std::atomic<bool> postOutput{false};  // XBoard "post": switched by the protocol thread during searches
   bool printCurrMove = true;
   std::atomic<bool> pondering{false};
   Move bestMove = MOVE_NONE;

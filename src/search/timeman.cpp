@@ -84,6 +84,7 @@ double TimeManager::iterationFactor() const {
 }
 
 bool TimeManager::continueSearch(int depth, ValuedMove best, int64_t nodes, int64_t now) {
+  std::lock_guard<std::mutex> guard(historyLock);
   lastDepth = depth;
   lastIterationEnd = now;
   if (depth >= 1 && depth <= 128) {
@@ -113,6 +114,7 @@ bool TimeManager::continueSearch(int depth, ValuedMove best, int64_t nodes, int6
 }
 
 void TimeManager::ponderHit(int64_t now) {
+  std::lock_guard<std::mutex> guard(historyLock);
   // The clock starts running at the ponder hit, so the kept hard deadline moves by
   // the time spent pondering. An unlimited one stays unlimited (no overflow).
   if (savedHard != UNLIMITED) hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - moveOverhead);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "board/types.h"
 #include "util/clock.h"
@@ -56,13 +57,16 @@ struct TimeManager {
   std::atomic<int64_t> hardDeadline{UNLIMITED};
   std::atomic<int64_t> softDeadline{UNLIMITED};
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
-  int32_t failLow = 0;
+  std::atomic<int32_t> failLow{0};  // written by the driver while a ponder hit may read it
   // Set by the search when the root has one legal move: nothing is left to think
   // about once the ponder hit turns the request into timed play.
   std::atomic<bool> singleLegalMove{false};
   int64_t elapsedAt[128] = {};
   ValuedMove bestAt[128] = {};  // best move and its score
   int64_t nodesAt[128] = {};
+  // A ponder hit arrives on the protocol thread while the driver records its
+  // iterations: both read and write the iteration history under this lock.
+  std::mutex historyLock;
 
   void initialise(const SearchLimits& limits);
   // The opponent played the expected move: re-arm the deadlines from now.

@@ -14,3 +14,16 @@ TEST(SelfPlay, ShortGamesWithRealClocks) {
   EXPECT_EQ(bare.forfeits, 0);
   EXPECT_EQ(bare.illegal, 0);
 }
+
+TEST(SelfPlay, XBoardGamesWithRealClocksAndPondering) {
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
+#endif
+  // Driven as an XBoard GUI drives its engines; the second game starts after "force".
+  SelfPlayOutcome out = playSeries(2, 1000, 10, 120, Protocol::XBoard, true);
+  EXPECT_EQ(out.forfeits, 0);
+  EXPECT_EQ(out.illegal, 0);
+  SelfPlayOutcome plain = playSeries(1, 1000, 10, 80, Protocol::XBoard, false);
+  EXPECT_EQ(plain.forfeits, 0);
+  EXPECT_EQ(plain.illegal, 0);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// One engine process as the manager sees it.
 class Player {
  public:
-  Player() {
+  virtual ~Player() = default;
+  // A new game whose opening moves (coordinate text) are already played.
+  virtual void newGame(const std::vector<std::string>& opening) = 0;
+  // The engine's move for the game so far (`last` is the opponent's move, empty at the
+  // start), or nothing when it does not answer within `wait`.
+  virtual std::optional<std::string> move(const std::vector<std::string>& game, const std::string& last,
+                                          const int64_t clock[2], Color side, int incMs, milliseconds wait) = 0;
+  virtual void endGame() {}
+  // What the engine printed while it was asked for its last move.
+  const std::vector<std::string>& lastLines() const { return lines_; }
+
+ protected:
+  EngineProcess engine_;
+  std::vector<std::string> lines_;
+};
+
+class UciPlayer : public Player {
+ public:
+  UciPlayer() {
     engine_.send("uci");
     engine_.readUntil("uciok");
     engine_.send("setoption name Threads value 1");
@@ -25,76 +47,139 @@ class Player {
     engine_.send("isready");
     engine_.readUntil("readyok");
   }
-  EngineProcess& engine() { return engine_; }
-
- private:
-  EngineProcess engine_;
+  void newGame(const std::vector<std::string>&) override { engine_.send("ucinewgame"); }
+  std::optional<std::string> move(const std::vector<std::string>& game, const std::string&, const int64_t clock[2],
+                                  Color, int incMs, milliseconds wait) override {
+    std::string moves;
+    for (const auto& m : game) moves += " " + m;
+    engine_.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+    engine_.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]) + " winc " +
+                 std::to_string(incMs) + " binc " + std::to_string(incMs));
+    lines_ = engine_.readUntil("bestmove", wait);
+    if (lines_.empty()) return std::nullopt;
+    std::string text = lines_.back().substr(9);
+    return text.substr(0, text.find(' '));
+  }
 };
 
-// One game; returns false when a side lost on time or answered illegally.
-void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayOutcome& out,
-              const std::string& opening) {
-  std::vector<std::unique_ptr<Position>> game;
-  game.push_back(std::make_unique<Position>());
-  std::string moves;
-  for (size_t start = 0; start < opening.size();) {
-    size_t end = opening.find(' ', start);
-    std::string text = opening.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    Position& pos = *game.back();
-    auto next = std::make_unique<Position>(&pos);
-    next->makeMove(textToMove(text, pos));
-    game.push_back(std::move(next));
-    moves += " " + text;
+// Driven as XBoard drives an engine: the opening in force mode, "go" for its first
+// move, then "time", "otim" and the opponent's move, to which it answers by itself.
+class XBoardPlayer : public Player {
+ public:
+  XBoardPlayer(int baseMs, int incMs, bool ponder) : baseMs_(baseMs), incMs_(incMs), ponder_(ponder) {
+    engine_.send("xboard");
+    engine_.send("protover 2");
+    engine_.readUntil("feature done=1");
+    engine_.send("cores 1");
+    engine_.send("memory 16");
+  }
+  void newGame(const std::vector<std::string>& opening) override {
+    engine_.send("new");
+    engine_.send(ponder_ ? "hard" : "easy");
+    const int seconds = baseMs_ / 1000;
+    engine_.send("level 0 " + std::to_string(seconds / 60) + ":" + std::to_string(seconds % 60) + " " +
+                 std::to_string(incMs_ / 1000.0));
+    engine_.send("force");
+    for (const auto& m : opening) engine_.send("usermove " + m);
+    started_ = false;
+  }
+  std::optional<std::string> move(const std::vector<std::string>&, const std::string& last, const int64_t clock[2],
+                                  Color side, int, milliseconds wait) override {
+    engine_.send("time " + std::to_string(clock[side] / 10));
+    engine_.send("otim " + std::to_string(clock[opponent(side)] / 10));
+    if (!last.empty()) engine_.send("usermove " + last);
+    if (!started_) engine_.send("go");
+    started_ = true;
+    lines_ = engine_.readUntil("move ", wait);
+    for (const auto& line : lines_)
+      if (startsWith(line, "Illegal move")) ADD_FAILURE() << "the engine refused " << last << ": " << line;
+    if (lines_.empty()) return std::nullopt;
+    return lines_.back().substr(5);
+  }
+  // As XBoard does at the end of a game.
+  void endGame() override { engine_.send("force"); }
+
+ private:
+  int baseMs_, incMs_;
+  bool ponder_;
+  bool started_ = false;
+};
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(' ', start);
+    out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  for (Player* p : {players[0], players[1]}) p->engine().send("ucinewgame");
+  return out;
+}
+
+void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayOutcome& out,
+              const std::vector<std::string>& opening) {
+  std::vector<std::unique_ptr<Position>> chain;
+  chain.push_back(std::make_unique<Position>());
+  std::vector<std::string> game;
+  for (const auto& text : opening) {
+    Position& pos = *chain.back();
+    chain.push_back(std::make_unique<Position>(&pos));
+    chain.back()->makeMove(textToMove(text, pos));
+    game.push_back(text);
+  }
+  for (Player* p : {players[0], players[1]}) p->newGame(opening);
 
   int64_t clock[2] = {baseMs, baseMs};
+  std::string last;
   for (int ply = 0; ply < maxPlies; ++ply) {
-    Position& pos = *game.back();
+    Position& pos = *chain.back();
     if (pos.gameResult() != RESULT_ONGOING) break;
-    const Color side = pos.sideToMove;
-    EngineProcess& engine = players[side]->engine();
-    engine.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+    const Color side = Color(pos.sideToMove);
     auto sent = steady_clock::now();
-    engine.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]) + " winc " +
-                std::to_string(incMs) + " binc " + std::to_string(incMs));
-    auto lines = engine.readUntil("bestmove", milliseconds(clock[side] + 5000));
+    auto text = players[side]->move(game, last, clock, side, incMs, milliseconds(clock[side] + 5000));
     int64_t used = duration_cast<milliseconds>(steady_clock::now() - sent).count();
     clock[side] -= used;
-    if (lines.empty() || clock[side] < 0) {
+    if (!text || clock[side] < 0) {
       ++out.forfeits;
-      ADD_FAILURE() << "forfeit on time at ply " << ply << " (" << clock[side] << " ms)";
-      return;
+      std::string said;
+      for (const auto& line : players[side]->lastLines()) said += "\n  " + line;
+      ADD_FAILURE() << "forfeit on time at ply " << ply << " (" << clock[side] << " ms, " << used
+                    << " ms used); the engine said:" << said;
+      break;
     }
     clock[side] += incMs;
-    std::string text = lines.back().substr(9);
-    text = text.substr(0, text.find(' '));
-    const Move m = legalMoveFromText(text, pos);
-    if (!m) {
+    const Move m = xboardTextToMove(*text, pos);
+    if (!pos.isLegal(m)) {
       ++out.illegal;
-      ADD_FAILURE() << "illegal move " << text << " in " << pos.fen();
-      return;
+      ADD_FAILURE() << "illegal move " << *text << " in " << pos.fen();
+      break;
     }
-    auto next = std::make_unique<Position>(&pos);
-    next->makeMove(m);
-    game.push_back(std::move(next));
-    moves += " " + text;
+    chain.push_back(std::make_unique<Position>(&pos));
+    chain.back()->makeMove(m);
+    game.push_back(moveToText(m));
+    last = game.back();
     ++out.plies;
   }
+  for (Player* p : {players[0], players[1]}) p->endGame();
   ++out.games;
 }
 
 }  // namespace
 
-SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies) {
+SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Protocol protocol, bool ponder) {
   const char* openings[] = {"", "e2e4 c7c5", "d2d4 g8f6 c2c4 e7e6", "e2e4 e7e5 g1f3 b8c6", "c2c4", "g1f3 d7d5"};
-  Player a, b;
+  std::unique_ptr<Player> a, b;
+  if (protocol == Protocol::Uci) {
+    a = std::make_unique<UciPlayer>();
+    b = std::make_unique<UciPlayer>();
+  } else {
+    a = std::make_unique<XBoardPlayer>(baseMs, incMs, ponder);
+    b = std::make_unique<XBoardPlayer>(baseMs, incMs, ponder);
+  }
   SelfPlayOutcome out;
   for (int g = 0; g < games; ++g) {
-    Player* players[2] = {g % 2 ? &b : &a, g % 2 ? &a : &b};
-    playGame(players, baseMs, incMs, maxPlies, out, openings[g % 6]);
+    Player* players[2] = {g % 2 ? b.get() : a.get(), g % 2 ? a.get() : b.get()};
+    playGame(players, baseMs, incMs, maxPlies, out, words(openings[g % 6]));
   }
   return out;
 }

@@ -1,10 +1,15 @@
-// Plays the engine against itself over UCI with real clocks, as a tournament manager
-// does, checking that every answer is a legal move and no side oversteps its clock.
+// Plays the engine against itself with real clocks, as a tournament manager or a GUI
+// does, over UCI or XBoard, checking that every answer is a legal move and no side
+// oversteps its clock.
 #pragma once
 
 struct SelfPlayOutcome {
   int games = 0, forfeits = 0, illegal = 0, plies = 0;
 };
 
+enum class Protocol { Uci, XBoard };
+
 // Games at base + increment milliseconds, alternating colours and a few openings.
-SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies);
+// Over XBoard the engines ponder when `ponder` is set.
+SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Protocol protocol = Protocol::Uci,
+                           bool ponder = false);

@@ -1,0 +1,14 @@
+// Whether the game has ended after the engine's own move, in the words the XBoard
+// protocol uses for results and draw claims.
+#pragma once
+
+#include <string>
+
+#include "board/position.h"
+
+// The result line for the game's head after the engine has moved (the opponent is to
+// move), or empty while play goes on. Mate, stalemate and dead material always end the
+// game; the 50-move rule and a threefold repetition are claimed only when the engine's
+// score for its move is below the draw value, -contempt. Repetitions are looked for
+// through `previous` as far as the half-move clock and the process-wide historyPlies allow.
+std::string gameEndClaim(Position& head, Value score);

@@ -1,0 +1,215 @@
+// The XBoard object's life, its command loop and dispatch, and the helpers that keep
+// the protocol thread and the engine thread apart.
+#include "frontend/xboard.h"
+
+#include <iostream>
+#include <string_view>
+#include <utility>
+
+#include "board/notation.h"
+#include "settings/options.h"
+#include "util/output.h"
+
+namespace cecp {
+
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (c < ' ' || c > '~') c = '?';
+  return text;
+}
+
+XBoard::XBoard() : engine(std::make_unique<Search>()), position(new Position()) {
+  std::cout << OutputSync::Lock << "# Waiting (constructor)" << std::endl << OutputSync::Unlock;
+  engineThread = std::make_unique<std::thread>(&XBoard::run, this);
+}
+
+XBoard::~XBoard() {
+  shutdown();
+  deleteChain(position);
+  delete ponderPosition;
+  releaseRetired();
+}
+
+void XBoard::loop(std::istream& in) {
+  engine->postOutput = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 4, "ping") == 0) {
+      // Answered before anything else, also while the engine thinks.
+      line[1] = 'o';
+      std::cout << OutputSync::Lock << printable(line) << std::endl << OutputSync::Unlock;
+      continue;
+    }
+    if (!dispatch(line)) return;
+  }
+}
+
+// Commands: protover new variant usermove go force exit ? analyze playother draw time
+// otim level st sd setboard undo remove hard easy post nopost include memory cores
+// option rating egtpath quit, and "." (the analysis status). A bare move is taken as
+// "usermove"; anything else is ignored.
+bool XBoard::dispatch(const std::string& line) {
+  Words words = splitWords(line);
+  if (words.empty()) return true;
+  const std::string& command = words[0];
+  if (command == "quit") {
+    shutdown();
+    return false;
+  }
+  if (!line.empty() && line[0] == '.') {
+    printStatusLine();
+    return true;
+  }
+
+  Lock lock(engineMutex);
+  if (engineState == Quit) return true;
+  using Handler = void (*)(XBoard&, Request&);
+  static const std::pair<std::string_view, Handler> COMMANDS[] = {
+      {"protover", [](XBoard& x, Request&) { x.announceFeatures(); }},
+      {"new", [](XBoard& x, Request& r) { x.newGame(r.lock); }},
+      {"variant", [](XBoard& x, Request& r) { x.setVariant(r.lock, r.words); }},
+      // Exactly one move: without one, or with more words, the line is malformed and ignored.
+      {"usermove",
+       [](XBoard& x, Request& r) {
+         if (r.words.size() == 2) x.userMove(r.words[1]);
+       }},
+      {"go", [](XBoard& x, Request&) { x.go(); }},
+      {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},
+      {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},
+      {"?", [](XBoard& x, Request&) { x.moveNow(); }},
+      {"analyze", [](XBoard& x, Request&) { x.analyze(); }},
+      {"playother", [](XBoard& x, Request&) { x.setEngineColor(opponent(x.engineColor)); }},
+      {"draw", [](XBoard& x, Request&) { x.drawOffered = true; }},
+      {"time", [](XBoard& x, Request& r) { x.setTime(r.words, true); }},
+      {"otim", [](XBoard& x, Request& r) { x.setTime(r.words, false); }},
+      {"level", [](XBoard& x, Request& r) { x.setLevel(r.words); }},
+      {"st", [](XBoard& x, Request& r) { x.setMoveTime(r.words); }},
+      {"sd", [](XBoard& x, Request& r) { x.setDepth(r.words); }},
+      {"setboard", [](XBoard& x, Request& r) { x.setBoard(r.lock, r.line); }},
+      {"undo", [](XBoard& x, Request&) { x.undo(1); }},
+      {"remove", [](XBoard& x, Request&) { x.undo(2); }},
+      {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
+      {"easy", [](XBoard& x, Request&) { x.ponderEnabled = false; }},
+      {"post", [](XBoard& x, Request&) { x.engine->postOutput = true; }},
+      {"nopost", [](XBoard& x, Request&) { x.engine->postOutput = false; }},
+      {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
+      {"memory", [](XBoard& x, Request& r) { x.setMemory(r.lock, r.words); }},
+      {"cores", [](XBoard& x, Request& r) { x.setCores(r.lock, r.words); }},
+      {"option", [](XBoard& x, Request& r) { x.setXBoardOption(r.lock, r.words); }},
+      {"rating", [](XBoard& x, Request& r) { x.setRating(r.lock, r.words); }},
+      {"egtpath", [](XBoard& x, Request& r) { x.setEgtPath(r.lock, r.words); }},
+  };
+  Request request{lock, words, line};
+  bool known = false;
+  for (const auto& [word, handler] : COMMANDS) {
+    if (command != word) continue;
+    handler(*this, request);
+    known = true;
+    break;
+  }
+  // A move without "usermove", as older clients send it.
+  if (!known && words.size() == 1 && xboardTextToMove(command, *position)) userMove(command);
+
+  if (paused) {
+    paused = false;
+    wakeUp.notify_all();
+  }
+  if (!searching) releaseRetired();
+  return true;
+}
+
+void XBoard::shutdown() {
+  {
+    Lock lock(engineMutex);
+    engineState = Quit;
+    wakeUp.notify_all();
+    stopSearch();
+  }
+  if (!engineThread) return;
+  if (engineThread->joinable())
+    engineThread->join();
+  else
+    std::cout << OutputSync::Lock << "info string Can't stop Engine Thread!" << std::endl << OutputSync::Unlock;
+  engineThread.reset();
+  engine->perSearchReset();
+}
+
+void XBoard::announceFeatures() const {
+  auto feature = [](const std::string& text) {
+    std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
+  };
+  feature(
+      "ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"Quillfen\""
+      " variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
+  feature("option=\"Clear Hash -button\"");
+  feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
+  feature("option=\"Contempt -spin 0 -1000 1000\"");
+  feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
+  feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
+  feature("done=1");
+}
+
+void XBoard::printStatusLine() const {
+  std::string status;
+  {
+    std::lock_guard<std::mutex> guard(engine->statusLock);
+    status = engine->statusLine;
+  }
+  std::cout << OutputSync::Lock << status << std::endl << OutputSync::Unlock;
+}
+
+void XBoard::enterForceMode() {
+  stopSearch();
+  mode = Force;
+}
+
+void XBoard::setEngineColor(Color color) {
+  // "time" always reports the engine's clock and "otim" the opponent's, whichever
+  // colour the engine had when they came: the two go with the colours.
+  if (color != engineColor) std::swap(clocks[WHITE], clocks[BLACK]);
+  engineColor = color;
+}
+
+void XBoard::moveNow() {
+  stopSearch();
+  // Before its search has started the engine thread would clear the stop flag.
+  if (engineState == Thinking && !searching) moveNowPending = true;
+}
+
+void XBoard::stopSearch() {
+  engine->pondering.exchange(false);
+  engine->holdResult.exchange(false);
+  engine->stop.exchange(true);
+}
+
+void XBoard::setState(EngineState state, const char* line) {
+  if (engineState == Quit) return;
+  engineState = state;
+  if (line) std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
+  if (state != Waiting) wakeUp.notify_all();
+}
+
+void XBoard::quiesce(Lock& lock) {
+  paused = true;
+  stopSearch();
+  searchDone.wait(lock, [this] { return !searching; });
+}
+
+void XBoard::replaceGame(Position* head) {
+  retiredChains.push_back(position);
+  position = head;
+  gamePlies = 0;
+  ++gameVersion;
+}
+
+void XBoard::retire(Position* single) { retiredSingles.push_back(single); }
+
+void XBoard::releaseRetired() {
+  for (Position* chain : retiredChains) deleteChain(chain);
+  for (Position* single : retiredSingles) delete single;
+  retiredChains.clear();
+  retiredSingles.clear();
+}
+
+}  // namespace cecp

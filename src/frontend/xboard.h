@@ -1,0 +1,146 @@
+// The XBoard front end (Chess Engine Communication Protocol, version 2). Unlike the
+// UCI front end it keeps the whole game itself: the chain of positions, the clocks,
+// the time control and the engine's colour, and a permanent engine thread that
+// follows a small state machine to think, ponder and move on its own.
+//
+// Two threads share the object: the protocol thread reads standard input and runs
+// the commands, the engine thread runs the searches. Everything below is guarded by
+// engineMutex, which the engine thread never holds while it searches; the protocol
+// thread holds it for the whole of each command, so commands never wait for a search.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "search/search.h"
+
+namespace cecp {
+
+// The text with "?" for every byte that is not printable ASCII: input echoed to the
+// GUI must not carry control bytes or broken characters into its output.
+std::string printable(std::string text);
+
+enum Mode : int32_t { Normal = 0, Force = 1, Analyze = 2 };
+enum EngineState : int32_t { Waiting = 0, Thinking = 1, Pondering = 2, Quit = 3 };
+
+class XBoard {
+ public:
+  // Builds the search and the start position, then starts the engine thread (Waiting).
+  XBoard();
+  // Shuts the engine thread down if that has not happened yet and frees the game.
+  ~XBoard();
+  XBoard(const XBoard&) = delete;
+  XBoard& operator=(const XBoard&) = delete;
+
+  // Reads commands until "quit" or the end of input; "ping" is answered at once.
+  void loop(std::istream& in);
+  // Runs one command line; false after "quit".
+  bool dispatch(const std::string& line);
+  // Ends the engine thread (state Quit, search stopped, thread joined). Idempotent.
+  void shutdown();
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  using Words = std::vector<std::string>;
+  // One command line as the command handlers see it.
+  struct Request {
+    Lock& lock;
+    const Words& words;
+    const std::string& line;
+  };
+
+  // --- Commands (xboard.cpp, xboard_game.cpp, xboard_settings.cpp) ---
+  void announceFeatures() const;
+  void newGame(Lock& lock);
+  void setVariant(Lock& lock, const Words& words);
+  void userMove(const std::string& text);
+  void go();
+  void enterForceMode();
+  void moveNow();
+  void setEngineColor(Color color);
+  void analyze();
+  void setBoard(Lock& lock, const std::string& line);
+  bool stepBack();
+  void undo(int steps);
+  void include(const Words& words);
+  void setTime(const Words& words, bool own);
+  void setLevel(const Words& words);
+  void setMoveTime(const Words& words);
+  void setDepth(const Words& words);
+  void setMemory(Lock& lock, const Words& words);
+  void setCores(Lock& lock, const Words& words);
+  void setRating(Lock& lock, const Words& words);
+  void setEgtPath(Lock& lock, const Words& words);
+  void setXBoardOption(Lock& lock, const Words& words);
+  void printStatusLine() const;
+
+  // --- Engine thread (xboard_engine.cpp) ---
+  void run();
+  void thinkOnMove(Lock& lock);
+  void ponder(Lock& lock);
+  void finishMove(Move best, Value score, bool afterPonderHit);
+  bool checkGameEnd(Value score);
+  void answerDrawOffer(Value score);
+  void playMove(Move move);
+  void setupTimeControl(bool ponder);
+  ValuedMove searchUnlocked(Lock& lock, const Position& root);
+
+  // --- Shared helpers ---
+  // Atomically clears the search's pondering (and result-holding) flag and sets its stop flag.
+  void stopSearch();
+  // Stores a state the engine thread must act on and wakes it; never leaves Quit.
+  void setState(EngineState state, const char* line);
+  // Stops any running search and waits until the engine thread has left it; until the
+  // command ends no new search starts, so the caller may change what searches read.
+  void quiesce(Lock& lock);
+  void replaceGame(Position* head);
+  void retire(Position* single);
+  void releaseRetired();
+  Position* newChild(Move move) const;
+
+  std::unique_ptr<Search> engine;
+  Position* position = nullptr;        // head of the game chain: the position to move in
+  Position* ponderPosition = nullptr;  // the head with the predicted reply made, while pondering
+  std::vector<Move> moveHistory;       // every move played into the game; only "undo"/"remove" shorten it
+  std::unique_ptr<std::thread> engineThread;
+  ValuedMove bestMove = 0;
+  Move ponderMove = MOVE_NONE;
+  Color engineColor = BLACK;
+  int64_t clocks[2] = {0, 0};  // milliseconds, as last reported by "time" and "otim"
+  int32_t mode = Normal;
+  int32_t increment = 0;
+  int32_t movesPerSession = 0;
+  int32_t moveTime = 0;
+  int32_t depthLimit = 128;
+  std::condition_variable wakeUp;
+  std::mutex engineMutex;
+  std::atomic<bool> ponderEnabled{false};
+  std::atomic<int32_t> engineState{Waiting};
+  std::atomic<bool> drawOffered{false};
+
+  // Plies of game linked behind the head. The search reads the process-wide
+  // historyPlies; the engine thread copies this count into it before each search, so
+  // commands that arrive during a search never write what the search reads.
+  int32_t gamePlies = 0;
+  // Counts every change of the game: a result is played only into the game it was computed for.
+  uint64_t gameVersion = 0;
+  bool searching = false;       // the engine thread is inside a search
+  bool paused = false;          // a command has the engine thread held between searches
+  bool moveNowPending = false;  // "?" came before the search it stops had started
+  std::condition_variable searchDone;
+  // Moves given by "include" for the next search.
+  std::vector<Move> includedMoves;
+  // Positions taken out of the game while a search may still read them; freed once no search runs.
+  std::vector<Position*> retiredChains;
+  std::vector<Position*> retiredSingles;
+};
+
+}  // namespace cecp

@@ -1,0 +1,149 @@
+// The commands that change the game or set the engine going: new, variant, setboard,
+// usermove, go, analyze, undo, remove, include; and the move the engine plays.
+#include <cctype>
+#include <iostream>
+
+#include "board/castling.h"
+#include "board/notation.h"
+#include "frontend/xboard.h"
+#include "settings/options.h"
+#include "util/output.h"
+
+namespace cecp {
+
+namespace {
+
+// The legal move of `pos` that the text names exactly: coordinate notation (a
+// promotion letter in either case), or "O-O"/"O-O-O" in Chess960; MOVE_NONE otherwise.
+Move legalXBoardMove(const std::string& text, const Position& pos) {
+  Move m = xboardTextToMove(text, pos);
+  if (!m) return MOVE_NONE;
+  std::string lower = text;
+  if (lower.size() == 5) lower[4] = char(std::tolower(static_cast<unsigned char>(lower[4])));
+  if (moveToXBoardText(m) != text && moveToText(m) != lower) return MOVE_NONE;
+  return pos.isLegal(m) ? m : MOVE_NONE;
+}
+
+}  // namespace
+
+Position* XBoard::newChild(Move move) const {
+  auto* child = new Position(position);
+  child->makeMove(move);
+  return child;
+}
+
+void XBoard::playMove(Move move) {
+  position = newChild(move);
+  moveHistory.push_back(move);
+  ++gamePlies;
+  ++gameVersion;
+}
+
+void XBoard::newGame(Lock& lock) {
+  setState(Waiting, "# Waiting (newGame)");
+  ++gameVersion;  // whatever the stopped search returns belongs to the old game
+  quiesce(lock);
+  // A new game is standard chess in its own right ("variant" follows for others) and
+  // is played, not set up: the engine answers as Black again.
+  chess960 = false;
+  if (mode == Force) mode = Normal;
+  replaceGame(new Position());
+  setEngineColor(BLACK);
+  engine->bookFile = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+}
+
+void XBoard::setVariant(Lock& lock, const Words& words) {
+  // The castling rules change under a running search: none may run.
+  quiesce(lock);
+  chess960 = words.size() > 1 && words[1] == "fischerandom";
+}
+
+void XBoard::setBoard(Lock& lock, const std::string& line) {
+  if (line.size() <= 9) return;
+  ++gameVersion;
+  // Reading a FEN rewrites the castling configuration that searches read.
+  quiesce(lock);
+  auto* head = new Position(*position);
+  if (!head->setFromFEN(std::string_view(line).substr(9))) {
+    delete head;
+    std::cout << OutputSync::Lock << "tellusererror Illegal position" << std::endl << OutputSync::Unlock;
+    return;
+  }
+  replaceGame(head);
+  if (mode == Analyze) go();
+}
+
+void XBoard::userMove(const std::string& text) {
+  const Move m = legalXBoardMove(text, *position);
+  if (m) {
+    playMove(m);
+  } else {
+    // The game and the engine's state stay as they were: it is still the opponent's turn.
+    std::cout << OutputSync::Lock << "Illegal move: " << printable(text) << std::endl << OutputSync::Unlock;
+  }
+  if (m && mode != Force) {
+    if (engineState == Pondering) {
+      engine->pondering.exchange(false);
+      if (m == ponderMove) {
+        setState(Thinking, "# Thinking (usermove)");
+        engine->timeManager.ponderHit(currentTime());
+      } else {
+        engine->stop.exchange(true);
+      }
+    } else if (engineState == Waiting) {
+      go();
+    } else if (mode == Analyze) {
+      // The analysis starts again on the new position.
+      stopSearch();
+    }
+  }
+  includedMoves.clear();
+}
+
+void XBoard::go() {
+  if (mode == Force) mode = Normal;
+  setEngineColor(Color(position->sideToMove));
+  // A ponder search would otherwise wait for a reply that is not coming.
+  if (engineState == Pondering) stopSearch();
+  setState(Thinking, "# Thinking (go)");
+}
+
+void XBoard::analyze() {
+  mode = Analyze;
+  if (engineState == Thinking) {
+    // The search restarts as an analysis without deadlines.
+    stopSearch();
+    return;
+  }
+  go();
+}
+
+bool XBoard::stepBack() {
+  if (!position->previous) return false;
+  retire(position);
+  position = const_cast<Position*>(position->previous);
+  if (!moveHistory.empty()) moveHistory.pop_back();
+  if (gamePlies > 0) --gamePlies;
+  ++gameVersion;
+  return true;
+}
+
+void XBoard::undo(int steps) {
+  if (!stepBack()) return;
+  if (steps == 2 && !moveHistory.empty()) stepBack();
+  if (mode == Analyze) {
+    stopSearch();
+    go();
+  }
+}
+
+void XBoard::include(const Words& words) {
+  if (words.size() > 1 && words[1] == "all") {
+    includedMoves.clear();
+    return;
+  }
+  for (size_t i = 1; i < words.size(); ++i)
+    if (Move m = xboardTextToMove(words[i], *position)) includedMoves.push_back(m);
+}
+
+}  // namespace cecp
