@@ -142,7 +142,7 @@ inline void Position::updateMaterialAfterPromotion(Piece promoted, Piece capture
                    MATERIAL_KEY_WEIGHTS[captured];
 }
 
-bool Position::makeMove(Move move, KeyPrefetch prefetch) {
+bool Position::makeMove(Move move) {
   const Square from = moveFrom(move), to = moveTo(move);
   const Piece piece = board[from];
   const Color us = Color(sideToMove), them = opponent(us);
@@ -272,8 +272,6 @@ bool Position::makeMove(Move move, KeyPrefetch prefetch) {
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
-  if (prefetch.lines)
-    __builtin_prefetch(static_cast<const char*>(prefetch.lines) + KeyPrefetch::LINE_BYTES * (hashKey & prefetch.mask));
   moveCount = 0;
   // The mover's union always changes; the other side's only when it lost a piece or
   // one of its sliders was touched (the copied attackedByThem still holds it).

@@ -39,15 +39,6 @@ constexpr int MAX_PSEUDO_LEGAL_MOVES = (8 + 2) + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 
 constexpr int MAX_MOVES = MAX_PSEUDO_LEGAL_MOVES + 1;
 static_assert(MAX_MOVES == 324);
 
-// A caller's hook into makeMove: memory it wants fetched for the new position's key,
-// a table of 64-byte lines indexed by the key's low bits (key & mask). Plain data, so
-// the hook costs makeMove no call; without lines nothing is fetched.
-struct KeyPrefetch {
-  static constexpr size_t LINE_BYTES = 64;
-  const void* lines = nullptr;
-  uint64_t mask = 0;
-};
-
 // What the rules say of a position; gameResult works it out once and caches it in `result`.
 enum GameResult : int32_t {
   RESULT_UNKNOWN = 0,  // not yet asked
@@ -139,13 +130,11 @@ struct Position {
 
   // --- Making moves and position state (makemove.cpp, gamestate.cpp) ---
   // Applies a pseudo-legal move to this freshly constructed child; true when the
-  // side that moved is not left in check. As soon as the child's key is final, the
-  // line `prefetch` names for it is fetched while the attack maps are brought up to
-  // date (the search's table entry for the child).
-  bool makeMove(Move move, KeyPrefetch prefetch = {});
+  // side that moved is not left in check.
+  bool makeMove(Move move);
   // The hash key the child would have after a pseudo-legal move, without making it: a
-  // caller can fetch what it needs for the child while it still decides about the move,
-  // earlier than makeMove's hook would.
+  // caller can fetch what it needs for the child (its table entry) while it still
+  // decides about the move.
   uint64_t keyAfter(Move move) const;
   // The hash key after the null move (switchSide with no en-passant square).
   uint64_t keyAfterNullMove() const {

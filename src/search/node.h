@@ -56,15 +56,8 @@ inline void storeTable(TTEntry* slot, uint64_t key, Value value, Bound bound, in
     transpositionTable.storeShared(slot, key, value, bound, depth, move, staticEval);
 }
 
-// Given to makeMove: the child's probe will want its cluster, so the fetch starts
-// while makeMove still recomputes the attack maps.
-inline KeyPrefetch tablePrefetch() {
-  static_assert(sizeof(TTCluster) == KeyPrefetch::LINE_BYTES, "a cluster is the line the key selects");
-  return {transpositionTable.clusters(), transpositionTable.clusterCount() - 1};
-}
-
 // Starts fetching the cluster of a key the search will probe soon: the search calls it
-// as soon as it knows a child's key, before makeMove (whose hook would fetch later).
+// as soon as it knows a child's key, before makeMove.
 inline void prefetchTable(uint64_t key) {
   __builtin_prefetch(transpositionTable.clusters() + (key & (transpositionTable.clusterCount() - 1)));
 }

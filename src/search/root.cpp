@@ -21,8 +21,9 @@ Value searchRoot(Search& s, const Position& root, Value alpha, Value beta, int d
     const Move m = moveOf(moves[j]);
     if constexpr (V != Variant::HELPER) s.reportRootMove(d, j, m);
 
+    prefetchTable(root.keyAfter(m));
     Position child(&root);
-    child.makeMove(m, tablePrefetch());
+    child.makeMove(m);
     childPv[0] = MOVE_NONE;
     int v;
     if (j == first) {
