@@ -37,6 +37,17 @@ Value Position::see(Move move) {
   if (moveType(move) == CASTLING) return 0;
   const Square from = moveFrom(move), to = moveTo(move);
   Bitboard occupied = (byColor[WHITE] | byColor[BLACK]) & ~squareBB[from] & ~squareBB[to];
+  const Bitboard diagonal = byType[BISHOP] | byType[QUEEN], straight = byType[ROOK] | byType[QUEEN];
+  // Nothing of the opponent's reaches the target, not even through the square the
+  // mover leaves: the exchange ends with the first capture. (En passant also empties
+  // the victim's square, so it takes the full count.)
+  if (moveType(move) != ENPASSANT && !(attackedByThem & squareBB[to]) &&
+      !(xrayBeyond[to][from] & byColor[opponent(Color(sideToMove))] &
+        (rookPseudoAttacks[to] & squareBB[from] ? straight : diagonal))) {
+    int value = valueOn(*this, to);
+    if (typeOf(board[from]) == PAWN && (rankOf(to) == 0 || rankOf(to) == 7)) value += PROMOTION_GAIN;
+    return Value(value);
+  }
   int gain[64];
   if (moveType(move) == ENPASSANT) {
     gain[0] = SEE_VALUES[PAWN];
@@ -45,7 +56,6 @@ Value Position::see(Move move) {
     gain[0] = valueOn(*this, to);
   }
 
-  const Bitboard diagonal = byType[BISHOP] | byType[QUEEN], straight = byType[ROOK] | byType[QUEEN];
   Bitboard attackers = ((rookAttacks(to, occupied) & straight) | (bishopAttacks(to, occupied) & diagonal) |
                         (knightAttacks[to] & byType[KNIGHT]) | (kingAttacks[to] & byType[KING]) |
                         (pawnAttacks[BLACK][to] & byType[PAWN] & byColor[WHITE]) |

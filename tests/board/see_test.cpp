@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
+#include <vector>
+
 #include "board/castling.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -22,6 +26,9 @@ TEST(StaticExchange, Values) {
       {"undefended knight", "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 325},
       {"quiet move to an attacked square", "4k3/8/8/8/4p3/8/8/3RK3 w - - 0 1", "d1d3", -490},
       {"quiet move to a safe square", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", "d1d3", 0},
+      // Leaving d4 opens the d-file: the rook on d8 now reaches d2.
+      {"quiet move uncovering an attack on its own target", "3rk3/8/8/8/3R4/8/8/7K w - - 0 1", "d4d2", -490},
+      {"capture uncovering a defender", "3rk3/8/8/8/3R4/8/3n4/7K w - - 0 1", "d4d2", -165},
       // The rook behind the capturing rook joins through the vacated square.
       {"doubled rooks against a defended knight", "3rk3/8/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 325},
       {"one rook against a defended knight", "3rk3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", -165},
@@ -60,4 +67,44 @@ TEST(StaticExchange, SignShortcutsWinningCaptures) {
   EXPECT_EQ(queen.seeSign(textToMove("d1d5", queen)), -945);
   Position promotion("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(promotion.seeSign(textToMove("a7b8q", promotion)), 1435) << "promotions are always evaluated";
+}
+
+// The exchange stops at once when nothing of the opponent's reaches the target; with
+// the opponent's attack map forced full every move takes the whole count, which must
+// agree. Random games from a few busy positions give many kinds of exchanges.
+TEST(StaticExchange, ShortcutAgreesWithTheFullCount) {
+  const char* fens[] = {
+      Position::START_FEN,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ - 0 1",
+      "k7/3PPPPP/8/8/8/8/ppppp3/7K w - - 0 1",
+  };
+  std::mt19937 rng(11);
+  int compared = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 4; ++game) {
+      std::deque<Position> line;
+      line.emplace_back(fen);
+      for (int ply = 0; ply < 80; ++ply) {
+        Position& pos = line.back();
+        Position list(&pos);
+        list.copyAttackData(pos);
+        list.generateAll();
+        std::vector<Move> legal;
+        for (int i = 0; i < list.moveCount - 1; ++i) {
+          const Move m = moveOf(list.moves[i]);
+          Position full(&pos);
+          full.copyAttackData(pos);
+          full.attackedByThem = ALL_SQUARES;
+          ASSERT_EQ(Position(pos).see(m), full.see(m)) << pos.fen() << " " << moveToText(m);
+          ++compared;
+          if (pos.isLegalByTrial(m)) legal.push_back(m);
+        }
+        if (legal.empty()) break;
+        line.emplace_back(&pos);
+        line.back().makeMove(legal[rng() % legal.size()]);
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
 }
