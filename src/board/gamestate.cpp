@@ -132,26 +132,14 @@ bool Position::hasLegalEvasion() {
   const Bitboard own = byColor[us], occ = occupied();
   const Square king = kingSquare[us];
 
-  // The checkers, read from the attack maps (a slider checks when its attacks reach
-  // the king). A checking slider still sees through the king's old square onto the
-  // square beyond it; nothing else changes for a square the enemy does not attack now:
-  // emptying the king's square opens only the checkers' rays, and the king fills the
-  // square it steps to.
+  // A slider may still see through the king's old square; with three or more
+  // apparently safe squares one of them is safe.
   Bitboard escapes = kingAttacks[king] & ~own & ~attackedByThem;
   if (popcount(escapes) >= 3) return true;
-  Bitboard checkers = byColor[them] & ((knightAttacks[king] & byType[KNIGHT]) | (kingAttacks[king] & byType[KING]) |
-                                       (pawnAttackSet(us, squareBB[king]) & byType[PAWN]));
-  const Bitboard sliders = byColor[them] & (((byType[ROOK] | byType[QUEEN]) & rookPseudoAttacks[king]) |
-                                            ((byType[BISHOP] | byType[QUEEN]) & bishopPseudoAttacks[king]));
-  for (Bitboard b = sliders; b;) {
-    const Square s = popLsb(b);
-    if (attacksFrom[s] & squareBB[king]) {
-      checkers |= squareBB[s];
-      escapes &= ~xrayBeyond[s][king];
-    }
-  }
-  if (escapes) return true;
+  while (escapes)
+    if (isLegalByTrial(::makeMove(king, popLsb(escapes)))) return true;
 
+  const Bitboard checkers = attackersTo(king, them);
   if (moreThanOne(checkers)) return false;
   const Bitboard target = checkers | betweenBB[king][lsb(checkers)];
 

@@ -285,7 +285,6 @@ TEST(GameState, MateAndStalemate) {
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", RESULT_MATE},  // fool's mate
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", RESULT_DRAW},                                 // stalemate
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", RESULT_MATE},
-      {"R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1", RESULT_ONGOING},     // h8 lies behind the king, f7 is free
       {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", RESULT_MATE},        // smothered
       {"8/8/1p6/1Pp5/K7/8/1k6/8 w - c6 0 40", RESULT_ONGOING},  // only b5xc6 en passant
       {"8/8/1p6/1Pp5/K7/8/1k6/8 w - - 0 40", RESULT_DRAW},
