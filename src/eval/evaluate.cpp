@@ -1,6 +1,7 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -47,6 +48,22 @@ constexpr Eval THREAT_MINOR_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {10, 18}, {12, 19}
 constexpr Eval THREAT_ROOK_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {5, 7}, {5, 7}, {4, 7}, {12, 24}};
 constexpr Eval THREAT_MINOR[6] = {{0, 0}, {0, 16}, {17, 21}, {16, 25}, {21, 50}, {18, 52}};
 constexpr Eval THREAT_MAJOR[6] = {{0, 0}, {0, 14}, {13, 29}, {13, 29}, {0, 22}, {12, 26}};
+// The four tables above by what hits the piece, so that one pass over the targets
+// scores them: [4 if an enemy pawn defends it + 2 if a major that counts hits it + 1
+// if a minor hits it][type]. A defended piece counts rook hits, an undefended one rook
+// and queen hits.
+constexpr auto THREAT_BY_HITS = [] {
+  std::array<std::array<Eval, 6>, 8> table{};
+  for (int type = 0; type < 6; ++type) {
+    table[1][type] = THREAT_MINOR[type];
+    table[2][type] = THREAT_MAJOR[type];
+    table[3][type] = THREAT_MINOR[type] + THREAT_MAJOR[type];
+    table[5][type] = THREAT_MINOR_ON_DEFENDED[type];
+    table[6][type] = THREAT_ROOK_ON_DEFENDED[type];
+    table[7][type] = THREAT_MINOR_ON_DEFENDED[type] + THREAT_ROOK_ON_DEFENDED[type];
+  }
+  return table;
+}();
 constexpr Eval HANGING_PIECE = {16, 13};
 constexpr Eval KING_THREAT_ONE = {1, 29};
 constexpr Eval KING_THREAT_MANY = {3, 63};
@@ -152,6 +169,55 @@ Eval shelterAndStorm(const Position& pos, Color c) {
   return score - Eval(storm, 0);
 }
 
+// c's threats; `ours` and `theirs` are the squares c and its opponent attack.
+Eval threatsOf(const Position& pos, Color c, Bitboard ours, Bitboard theirs) {
+  const Color them = opponent(c);
+  const Bitboard enemyPawnAttacks = attacksBy(pos, them, PAWN);
+  const Bitboard byMinors = attacksBy(pos, c, KNIGHT) | attacksBy(pos, c, BISHOP);
+  const Bitboard byRooks = attacksBy(pos, c, ROOK);
+  const Bitboard byMajors = byRooks | attacksBy(pos, c, QUEEN);
+  Eval score;
+
+  // Pieces the enemy defends with a pawn, and attacked men (pawns too) it does not.
+  const Bitboard defended = pos.byColor[them] & ~pos.byType[PAWN] & enemyPawnAttacks;
+  const Bitboard weak = pos.byColor[them] & ours & ~enemyPawnAttacks;
+  const Bitboard byCountingMajors = (byRooks & enemyPawnAttacks) | (byMajors & ~enemyPawnAttacks);
+  for (Bitboard b = (defended | weak) & (byMinors | byCountingMajors); b;) {
+    const Square s = popLsb(b);
+    const int hits =
+        4 * int((enemyPawnAttacks >> s) & 1) + 2 * int((byCountingMajors >> s) & 1) + int((byMinors >> s) & 1);
+    score += THREAT_BY_HITS[hits][typeOf(pos.board[s])];
+  }
+  score += HANGING_PIECE * popcount(weak & ~theirs);
+
+  const Bitboard kingHits = attacksBy(pos, c, KING) & weak;
+  if (kingHits) score += moreThanOne(kingHits) ? KING_THREAT_MANY : KING_THREAT_ONE;
+  return score;
+}
+
+// The squares of the files whose bits are set in `files`.
+constexpr Bitboard filesBB(uint8_t files) { return files * FILE_A; }
+
+Eval piecesOf(const Position& pos, Color c, const PawnEntry& pawns) {
+  const Color them = opponent(c);
+  Eval score = KNIGHT_OUTPOST * popcount(pieces(pos, c, KNIGHT) & OUTPOSTS[c] & attacksBy(pos, c, PAWN));
+
+  // A file cannot be open and half-open at once.
+  const Bitboard rooks = pieces(pos, c, ROOK);
+  score += ROOK_OPEN_FILE * 2 * popcount(rooks & filesBB(pawns.openFiles));
+  score += ROOK_HALF_OPEN_FILE * popcount(rooks & filesBB(pawns.halfOpenFiles[c]));
+
+  for (Bitboard b = pawns.passedPawns & pos.byColor[c]; b;) {
+    const Square s = popLsb(b);
+    const int k = std::min(7 - relativeRank(c, rankOf(s)), 5);  // moves to promote, at most 5
+    const Square stop = Square(c == WHITE ? s + 8 : s - 8);
+    const int weight = (6 - k) * (6 - k);
+    score += Eval(0, (2 * distance(pos.kingSquare[them], stop) - distance(pos.kingSquare[c], stop)) * weight);
+    if (pos.byColor[them] & squareBB[stop]) score -= PASSED_BLOCKED[k];
+  }
+  return score;
+}
+
 }  // namespace
 
 void initKingSafetyTable() {
@@ -168,58 +234,19 @@ Eval evaluateKingSafety(const Position& pos) {
 }
 
 Eval evaluateThreats(const Position& pos, Color c) {
-  const Color them = opponent(c);
-  const Bitboard enemyPawnAttacks = attacksBy(pos, them, PAWN);
-  const Bitboard byMinors = attacksBy(pos, c, KNIGHT) | attacksBy(pos, c, BISHOP);
-  const Bitboard byRooks = attacksBy(pos, c, ROOK);
-  const Bitboard byMajors = byRooks | attacksBy(pos, c, QUEEN);
-  Eval score;
-
-  // Pieces the enemy defends with a pawn.
-  const Bitboard defended = pos.byColor[them] & ~pos.byType[PAWN] & enemyPawnAttacks;
-  for (Bitboard b = defended & byMinors; b;) score += THREAT_MINOR_ON_DEFENDED[typeOf(pos.board[popLsb(b)])];
-  for (Bitboard b = defended & byRooks; b;) score += THREAT_ROOK_ON_DEFENDED[typeOf(pos.board[popLsb(b)])];
-
-  // Attacked pieces without a pawn to defend them.
-  const Bitboard weak = pos.byColor[them] & attacksOf(pos, c) & ~enemyPawnAttacks;
-  for (Bitboard b = weak & byMinors; b;) score += THREAT_MINOR[typeOf(pos.board[popLsb(b)])];
-  for (Bitboard b = weak & byMajors; b;) score += THREAT_MAJOR[typeOf(pos.board[popLsb(b)])];
-  score += HANGING_PIECE * popcount(weak & ~attacksOf(pos, them));
-
-  const Bitboard kingHits = attacksBy(pos, c, KING) & weak;
-  if (kingHits) score += moreThanOne(kingHits) ? KING_THREAT_MANY : KING_THREAT_ONE;
-  return score;
+  return threatsOf(pos, c, attacksOf(pos, c), attacksOf(pos, opponent(c)));
 }
 
-Eval evaluatePieces(const Position& pos, Color c) {
-  const Color them = opponent(c);
-  const PawnEntry* pawns = pawnEntryOf(pos);
-  Eval score = KNIGHT_OUTPOST * popcount(pieces(pos, c, KNIGHT) & OUTPOSTS[c] & attacksBy(pos, c, PAWN));
-
-  for (Bitboard b = pieces(pos, c, ROOK); b;) {
-    const int file = fileOf(popLsb(b));
-    if ((pawns->openFiles >> file) & 1)
-      score += ROOK_OPEN_FILE * 2;
-    else if ((pawns->halfOpenFiles[c] >> file) & 1)
-      score += ROOK_HALF_OPEN_FILE;
-  }
-
-  for (Bitboard b = pawns->passedPawns & pos.byColor[c]; b;) {
-    const Square s = popLsb(b);
-    const int k = std::min(7 - relativeRank(c, rankOf(s)), 5);  // moves to promote, at most 5
-    const Square stop = Square(c == WHITE ? s + 8 : s - 8);
-    const int weight = (6 - k) * (6 - k);
-    score += Eval(0, (2 * distance(pos.kingSquare[them], stop) - distance(pos.kingSquare[c], stop)) * weight);
-    if (pos.byColor[them] & squareBB[stop]) score -= PASSED_BLOCKED[k];
-  }
-  return score;
-}
+Eval evaluatePieces(const Position& pos, Color c) { return piecesOf(pos, c, *pawnEntryOf(pos)); }
 
 Value evaluateStandard(const Position& pos) {
   const MaterialEntry* material = pos.material;
+  const Bitboard byWhite = attacksOf(pos, WHITE), byBlack = attacksOf(pos, BLACK);
+  const PawnEntry& pawns = *pawnEntryOf(pos);
   const Eval sum = materialScore(pos) + evaluateMobility(pos) +
-                   (evaluateThreats(pos, WHITE) - evaluateThreats(pos, BLACK)) + evaluateKingSafety(pos) +
-                   (evaluatePieces(pos, WHITE) - evaluatePieces(pos, BLACK)) + pos.psq + pawnEntryOf(pos)->score;
+                   (threatsOf(pos, WHITE, byWhite, byBlack) - threatsOf(pos, BLACK, byBlack, byWhite)) +
+                   evaluateKingSafety(pos) + (piecesOf(pos, WHITE, pawns) - piecesOf(pos, BLACK, pawns)) + pos.psq +
+                   pawns.score;
 
   // Bishops on opposite colours make the ending drawish.
   int scale = 128;
