@@ -29,6 +29,17 @@ constexpr Eval MOBILITY_QUEEN[28] = {
     {9, 19}, {9, 19}, {9, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19},
     {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}};
 // clang-format on
+// The four tables by PieceType (QUEEN ... KNIGHT), for one lookup per piece.
+constexpr auto MOBILITY = [] {
+  std::array<std::array<Eval, 28>, 4> table{};
+  for (int n = 0; n < 28; ++n) {
+    table[QUEEN][n] = MOBILITY_QUEEN[n];
+    if (n < 15) table[ROOK][n] = MOBILITY_ROOK[n];
+    if (n < 14) table[BISHOP][n] = MOBILITY_BISHOP[n];
+    if (n < 9) table[KNIGHT][n] = MOBILITY_KNIGHT[n];
+  }
+  return table;
+}();
 constexpr int PAWN_MOBILITY = 10;  // per free push square and per attacked enemy piece, both halves
 
 // King safety.
@@ -98,52 +109,52 @@ Bitboard kingZone(const Position& pos, Color c) {
   return ring | (c == WHITE ? ring << 8 : ring >> 8);
 }
 
-template <class Table>
-Eval mobilityOfType(const Position& pos, Color c, PieceType t, Bitboard counted, const Table& table) {
-  Eval score;
-  for (Bitboard b = pieces(pos, c, t); b;) score += table[popcount(pos.attacksFrom[popLsb(b)] & counted)];
-  return score;
-}
+// What one side's knights, bishops, rooks and queens do: their mobility and their
+// attack on the enemy king.
+struct PieceActivity {
+  Eval mobility;       // pawn mobility included
+  int kingAttack = 0;  // midgame danger to the enemy king, 0 with fewer than two attackers
+};
 
-Eval mobilityOf(const Position& pos, Color c) {
+PieceActivity activityOf(const Position& pos, Color c) {
   const Color them = opponent(c);
   const Bitboard own = pieces(pos, c, KING) | pieces(pos, c, PAWN);
   const Bitboard byPawns = attacksBy(pos, them, PAWN);
   const Bitboard byMinors = byPawns | attacksBy(pos, them, KNIGHT) | attacksBy(pos, them, BISHOP);
   const Bitboard byRooks = byMinors | attacksBy(pos, them, ROOK);
-  Eval score = mobilityOfType(pos, c, KNIGHT, ~(own | byPawns), MOBILITY_KNIGHT) +
-               mobilityOfType(pos, c, BISHOP, ~(own | byPawns), MOBILITY_BISHOP) +
-               mobilityOfType(pos, c, ROOK, ~(own | byMinors), MOBILITY_ROOK) +
-               mobilityOfType(pos, c, QUEEN, ~(own | byRooks), MOBILITY_QUEEN);
+  // Squares that count for the mobility of each type, by PieceType.
+  const Bitboard counted[4] = {~(own | byRooks), ~(own | byMinors), ~(own | byPawns), ~(own | byPawns)};
+  const Bitboard zone = kingZone(pos, them);
+
+  // One pass over the pieces, without branches in the body: the tables come from the
+  // piece's type, and a piece counts as an attacker when it hits the zone.
+  PieceActivity activity;
+  int units = 0, attackers = 0;
+  for (Bitboard b = pos.byColor[c] & ~pos.byType[PAWN] & ~pos.byType[KING]; b;) {
+    const Square s = popLsb(b);
+    const PieceType type = typeOf(pos.board[s]);
+    const Bitboard attacks = pos.attacksFrom[s];
+    activity.mobility += MOBILITY[type][popcount(attacks & counted[type])];
+    const int n = popcount(attacks & zone);
+    units += ATTACK_WEIGHT[type] * n;
+    attackers += n > 0;
+  }
+
   const Bitboard pawns = pieces(pos, c, PAWN);
   const Bitboard empty = ~(pos.byColor[WHITE] | pos.byColor[BLACK]);
   const int n =
       popcount((c == WHITE ? pawns << 8 : pawns >> 8) & empty) + popcount(attacksBy(pos, c, PAWN) & pos.byColor[them]);
-  return score + Eval(PAWN_MOBILITY * n, PAWN_MOBILITY * n);
-}
+  activity.mobility += Eval(PAWN_MOBILITY * n, PAWN_MOBILITY * n);
 
-// Midgame danger to the king of `them` from `attacker`'s pieces.
-int kingAttack(const Position& pos, Color attacker) {
-  const Color them = opponent(attacker);
-  const Bitboard zone = kingZone(pos, them);
-  // One pass over the knights, bishops, rooks and queens, without branches in the body:
-  // the weight comes from the piece's type, and a piece counts when it hits the zone.
-  const Bitboard hitters = pos.byColor[attacker] & ~pos.byType[PAWN] & ~pos.byType[KING];
-  int units = 0, attackers = 0;
-  for (Bitboard b = hitters; b;) {
-    const Square s = popLsb(b);
-    const int n = popcount(pos.attacksFrom[s] & zone);
-    units += ATTACK_WEIGHT[typeOf(pos.board[s])] * n;
-    attackers += n > 0;
-  }
   // With fewer than two attacking pieces the units do not matter.
-  if (attackers < 2) return 0;
-  // Squares next to the king that the queen hits while another piece covers them.
-  const Bitboard support = attacksBy(pos, attacker, KING) | attacksBy(pos, attacker, PAWN) |
-                           attacksBy(pos, attacker, KNIGHT) | attacksBy(pos, attacker, BISHOP) |
-                           attacksBy(pos, attacker, ROOK);
-  units += QUEEN_CONTACT_WEIGHT * popcount(attacksBy(pos, attacker, QUEEN) & support & ringOf(pos, them));
-  return KingSafetyTable[std::min(units, 99)];
+  if (attackers >= 2) {
+    // Squares next to the king that the queen hits while another piece covers them.
+    const Bitboard support = attacksBy(pos, c, KING) | attacksBy(pos, c, PAWN) | attacksBy(pos, c, KNIGHT) |
+                             attacksBy(pos, c, BISHOP) | attacksBy(pos, c, ROOK);
+    units += QUEEN_CONTACT_WEIGHT * popcount(attacksBy(pos, c, QUEEN) & support & ringOf(pos, them));
+    activity.kingAttack = KingSafetyTable[std::min(units, 99)];
+  }
+  return activity;
 }
 
 // Pawn shield in front of a king castled on either wing, and enemy pawns storming it.
@@ -218,6 +229,11 @@ Eval piecesOf(const Position& pos, Color c, const PawnEntry& pawns) {
   return score;
 }
 
+// The attack part only touches the midgame half.
+Eval kingSafety(const Position& pos, const PieceActivity& white, const PieceActivity& black) {
+  return Eval(white.kingAttack - black.kingAttack, 0) + shelterAndStorm(pos, WHITE) - shelterAndStorm(pos, BLACK);
+}
+
 }  // namespace
 
 void initKingSafetyTable() {
@@ -226,12 +242,9 @@ void initKingSafetyTable() {
     KingSafetyTable[i] = int16_t(std::min(double(KING_DANGER_MAX), std::trunc(i * i / d + i * KING_DANGER_LINEAR)));
 }
 
-Eval evaluateMobility(const Position& pos) { return mobilityOf(pos, WHITE) - mobilityOf(pos, BLACK); }
+Eval evaluateMobility(const Position& pos) { return activityOf(pos, WHITE).mobility - activityOf(pos, BLACK).mobility; }
 
-Eval evaluateKingSafety(const Position& pos) {
-  return Eval(kingAttack(pos, WHITE) - kingAttack(pos, BLACK), 0) + shelterAndStorm(pos, WHITE) -
-         shelterAndStorm(pos, BLACK);
-}
+Eval evaluateKingSafety(const Position& pos) { return kingSafety(pos, activityOf(pos, WHITE), activityOf(pos, BLACK)); }
 
 Eval evaluateThreats(const Position& pos, Color c) {
   return threatsOf(pos, c, attacksOf(pos, c), attacksOf(pos, opponent(c)));
@@ -241,12 +254,14 @@ Eval evaluatePieces(const Position& pos, Color c) { return piecesOf(pos, c, *paw
 
 Value evaluateStandard(const Position& pos) {
   const MaterialEntry* material = pos.material;
+  // Mobility and the king attacks come from one pass over each side's pieces.
+  const PieceActivity white = activityOf(pos, WHITE), black = activityOf(pos, BLACK);
   const Bitboard byWhite = attacksOf(pos, WHITE), byBlack = attacksOf(pos, BLACK);
   const PawnEntry& pawns = *pawnEntryOf(pos);
-  const Eval sum = materialScore(pos) + evaluateMobility(pos) +
+  const Eval sum = materialScore(pos) + (white.mobility - black.mobility) +
                    (threatsOf(pos, WHITE, byWhite, byBlack) - threatsOf(pos, BLACK, byBlack, byWhite)) +
-                   evaluateKingSafety(pos) + (piecesOf(pos, WHITE, pawns) - piecesOf(pos, BLACK, pawns)) + pos.psq +
-                   pawns.score;
+                   kingSafety(pos, white, black) + (piecesOf(pos, WHITE, pawns) - piecesOf(pos, BLACK, pawns)) +
+                   pos.psq + pawns.score;
 
   // Bishops on opposite colours make the ending drawish.
   int scale = 128;

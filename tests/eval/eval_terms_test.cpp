@@ -1,6 +1,6 @@
-// The threat and piece terms against plain square-by-square versions of their rules,
-// on many positions: the evaluation computes them with merged tables and file masks,
-// and a slip there would change scores without breaking any symmetry.
+// The mobility, threat and piece terms against plain square-by-square versions of
+// their rules, on many positions: the evaluation computes them with merged tables and
+// file masks, and a slip there would change scores without breaking any symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,15 @@ constexpr Eval MINOR_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {10, 18}, {12, 19}, {22, 
 constexpr Eval ROOK_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {5, 7}, {5, 7}, {4, 7}, {12, 24}};
 constexpr Eval MINOR[6] = {{0, 0}, {0, 16}, {17, 21}, {16, 25}, {21, 50}, {18, 52}};
 constexpr Eval MAJOR[6] = {{0, 0}, {0, 14}, {13, 29}, {13, 29}, {0, 22}, {12, 26}};
+// By the number of counted squares.
+constexpr Eval MOBILITY_KNIGHT[9] = {{-29, -23}, {-19, -14}, {-4, -4}, {1, 0},  {7, 4},
+                                     {12, 9},    {16, 12},   {19, 14}, {21, 15}};
+constexpr Eval MOBILITY_BISHOP[14] = {{-23, -22}, {-12, -11}, {2, 0},   {9, 7},   {15, 14}, {22, 19}, {28, 25},
+                                      {32, 29},   {33, 32},   {36, 33}, {37, 35}, {37, 36}, {39, 36}, {40, 37}};
+constexpr Eval MOBILITY_ROOK[15] = {{-22, -25}, {-14, -12}, {-2, 0},  {0, 7},   {2, 15},  {5, 22},  {8, 29}, {9, 37},
+                                    {12, 44},   {14, 50},   {14, 53}, {15, 56}, {16, 57}, {16, 57}, {16, 58}};
+constexpr Eval MOBILITY_QUEEN[14] = {{-19, -18}, {-12, -11}, {-2, -2}, {0, 0},  {2, 4},  {5, 8},  {5, 14},
+                                     {8, 18},    {9, 18},    {9, 19},  {9, 19}, {9, 19}, {9, 19}, {11, 19}};
 constexpr Eval PASSED_BLOCKED[6] = {{0, 0}, {30, 30}, {20, 20}, {10, 10}, {5, 5}, {0, 0}};
 
 bool isOf(const Position& pos, Square s, Color c) { return pos.board[s] != BLANK && colorOf(Piece(pos.board[s])) == c; }
@@ -37,6 +46,41 @@ Bitboard attacksOfTypes(const Position& pos, Color c, std::initializer_list<Piec
 }
 
 bool hits(Bitboard attacks, Square s) { return attacks & squareBB[s]; }
+
+Eval plainMobility(const Position& pos, Color c) {
+  const Color them = opponent(c);
+  const Bitboard byPawns = attacksOfTypes(pos, them, {PAWN});
+  const Bitboard byMinors = attacksOfTypes(pos, them, {PAWN, KNIGHT, BISHOP});
+  const Bitboard byRooks = attacksOfTypes(pos, them, {PAWN, KNIGHT, BISHOP, ROOK});
+  Eval score;
+  int pawnMoves = 0;
+  for (int i = 0; i < 64; ++i) {
+    const Square s = Square(i);
+    if (!isOf(pos, s, c)) continue;
+    const PieceType t = typeOf(Piece(pos.board[s]));
+    if (t == PAWN) {
+      const Square front = Square(c == WHITE ? s + 8 : s - 8);
+      pawnMoves += pos.board[front] == BLANK;
+      continue;
+    }
+    if (t == KING) continue;
+    const Bitboard cheaper = t == QUEEN ? byRooks : t == ROOK ? byMinors : byPawns;
+    int n = 0;
+    for (int j = 0; j < 64; ++j) {
+      const Square to = Square(j);
+      const Piece p = Piece(pos.board[to]);
+      n += hits(pos.attacksFrom[s], to) && p != makePiece(KING, c) && p != makePiece(PAWN, c) && !hits(cheaper, to);
+    }
+    score += t == QUEEN    ? MOBILITY_QUEEN[std::min(n, 13)]
+             : t == ROOK   ? MOBILITY_ROOK[n]
+             : t == BISHOP ? MOBILITY_BISHOP[n]
+                           : MOBILITY_KNIGHT[n];
+  }
+  // Enemy men attacked by own pawns count once each, however many pawns hit them.
+  const Bitboard byOwnPawns = attacksOfTypes(pos, c, {PAWN});
+  for (int j = 0; j < 64; ++j) pawnMoves += hits(byOwnPawns, Square(j)) && isOf(pos, Square(j), them);
+  return score + Eval(10 * pawnMoves, 10 * pawnMoves);
+}
 
 Eval plainThreats(const Position& pos, Color c) {
   const Color them = opponent(c);
@@ -103,7 +147,7 @@ Eval plainPieces(const Position& pos, Color c) {
 
 }  // namespace
 
-TEST(EvaluationTerms, ThreatsAndPiecesFollowTheirRulesSquareBySquare) {
+TEST(EvaluationTerms, MobilityThreatsAndPiecesFollowTheirRulesSquareBySquare) {
   CastlingStateGuard guard;
   std::vector<std::string> fens;
   for (const PerftRecord& r : readPerftSuite("random100.perft")) fens.push_back(r.fen());
@@ -111,6 +155,7 @@ TEST(EvaluationTerms, ThreatsAndPiecesFollowTheirRulesSquareBySquare) {
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
     auto pos = makePosition(fen);
+    ASSERT_EQ(evaluateMobility(*pos), plainMobility(*pos, WHITE) - plainMobility(*pos, BLACK));
     for (Color c : {WHITE, BLACK}) {
       ASSERT_EQ(evaluateThreats(*pos, c), plainThreats(*pos, c));
       ASSERT_EQ(evaluatePieces(*pos, c), plainPieces(*pos, c));
