@@ -61,8 +61,11 @@ inline ValuedMove* addPieceMoves(const Position& pos, ValuedMove* list, Bitboard
   return list;
 }
 
+// Only the pawns that attack a victim are visited: those on the squares from which an
+// enemy pawn on a victim's square would attack.
 template <Color US>
 ValuedMove* addPawnCaptures(const Position& pos, ValuedMove* list, Bitboard pawns, Bitboard victims) {
+  pawns &= pawnAttackSet(opponent(US), victims);
   while (pawns) {
     Square from = popLsb(pawns);
     Bitboard targets = pos.attacksFrom[from] & victims;
