@@ -158,6 +158,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
   // A null move may follow: its child's cluster arrives while the node is evaluated.
   if (mayPrune && !excludedMove) prefetchTable(pos.keyAfterNullMove());
+  // So may the table move, nearly always the first searched: its child's cluster too.
+  if (ttMove && ttMove != excludedMove && pos.isPseudoLegal(ttMove)) prefetchTable(pos.keyAfter(ttMove));
   Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never

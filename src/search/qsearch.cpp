@@ -65,6 +65,8 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
       ttMove = tte.move();
     }
   }
+  // The table move is tried first: its child's cluster arrives during the evaluation.
+  if (ttMove && qd - 1 >= TABLE_DEPTH_LIMIT && pos.isPseudoLegal(ttMove)) prefetchTable(pos.keyAfter(ttMove));
 
   // Quiet checks too at the first quiescence ply, or against a king with no room.
   int freeSquares =
