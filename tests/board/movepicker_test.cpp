@@ -187,8 +187,9 @@ void checkDelivery(const Position& node, const Expected& e, Program program, Set
     }
     if (kind == STAGE_EVASIONS) {
       int group = setup.tables && !isCapture(node, d.moves[i]) && moveType(d.moves[i]) != PROMOTION;
-      if (previous[group] >= 0)
+      if (previous[group] >= 0) {
         EXPECT_GE(d.scores[size_t(previous[group])], d.scores[i]) << "evasions: " << text(d.moves);
+      }
       previous[group] = int(i);
     } else if (kind == STAGE_GOOD_QUIETS) {
       previous[0] = int(i);
