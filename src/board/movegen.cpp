@@ -61,8 +61,6 @@ inline ValuedMove* addPieceMoves(const Position& pos, ValuedMove* list, Bitboard
   return list;
 }
 
-// Only the pawns that attack a victim are visited: those on the squares from which an
-// enemy pawn on a victim's square would attack.
 // The pieces of one type to their targets among `allowed`. Where none of them attacks
 // any, the type's attack union says so without visiting each piece.
 template <Color US>
@@ -71,6 +69,8 @@ ValuedMove* addTypeMoves(const Position& pos, ValuedMove* list, PieceType type, 
   return addPieceMoves(pos, list, pos.pieces(US, type), allowed);
 }
 
+// Only the pawns that attack a victim are visited: those on the squares from which an
+// enemy pawn on a victim's square would attack.
 template <Color US>
 ValuedMove* addPawnCaptures(const Position& pos, ValuedMove* list, Bitboard pawns, Bitboard victims) {
   pawns &= pawnAttackSet(opponent(US), victims);
