@@ -61,8 +61,19 @@ inline ValuedMove* addPieceMoves(const Position& pos, ValuedMove* list, Bitboard
   return list;
 }
 
+// The pieces of one type to their targets among `allowed`. Where none of them attacks
+// any, the type's attack union says so without visiting each piece.
+template <Color US>
+ValuedMove* addTypeMoves(const Position& pos, ValuedMove* list, PieceType type, Bitboard allowed) {
+  if (!(pos.attacksByPiece[makePiece(type, US)] & allowed)) return list;
+  return addPieceMoves(pos, list, pos.pieces(US, type), allowed);
+}
+
+// Only the pawns that attack a victim are visited: those on the squares from which an
+// enemy pawn on a victim's square would attack.
 template <Color US>
 ValuedMove* addPawnCaptures(const Position& pos, ValuedMove* list, Bitboard pawns, Bitboard victims) {
+  pawns &= pawnAttackSet(opponent(US), victims);
   while (pawns) {
     Square from = popLsb(pawns);
     Bitboard targets = pos.attacksFrom[from] & victims;
@@ -162,24 +173,23 @@ void generateGoodCapturesFor(Position& pos) {
 
   const Bitboard q = enemy & pos.byType[QUEEN], r = enemy & pos.byType[ROOK];
   const Bitboard minors = enemy & (pos.byType[BISHOP] | pos.byType[KNIGHT]);
-  list = addPieceMoves(pos, list, own & pos.byType[KNIGHT], undefended | q | r | minors);
-  list = addPieceMoves(pos, list, own & pos.byType[BISHOP], undefended | q | r | minors);
-  list = addPieceMoves(pos, list, own & pos.byType[ROOK], undefended | q | r);
-  list = addPieceMoves(pos, list, own & pos.byType[QUEEN], undefended | q);
+  list = addTypeMoves<US>(pos, list, KNIGHT, undefended | q | r | minors);
+  list = addTypeMoves<US>(pos, list, BISHOP, undefended | q | r | minors);
+  list = addTypeMoves<US>(pos, list, ROOK, undefended | q | r);
+  list = addTypeMoves<US>(pos, list, QUEEN, undefended | q);
   finish(pos, list);
 }
 
 template <Color US>
 void generateBadCapturesFor(Position& pos) {
   const Bitboard defended = pos.byColor[opponent(US)] & pos.attackedByThem;
-  const Bitboard own = pos.byColor[US];
   const Bitboard pawns = defended & pos.byType[PAWN];
   const Bitboard minors = defended & (pos.byType[KNIGHT] | pos.byType[BISHOP]);
   ValuedMove* list = appendPoint(pos);
-  list = addPieceMoves(pos, list, own & pos.byType[KNIGHT], pawns);
-  list = addPieceMoves(pos, list, own & pos.byType[BISHOP], pawns);
-  list = addPieceMoves(pos, list, own & pos.byType[ROOK], pawns | minors);
-  list = addPieceMoves(pos, list, own & pos.byType[QUEEN], pawns | minors | (defended & pos.byType[ROOK]));
+  list = addTypeMoves<US>(pos, list, KNIGHT, pawns);
+  list = addTypeMoves<US>(pos, list, BISHOP, pawns);
+  list = addTypeMoves<US>(pos, list, ROOK, pawns | minors);
+  list = addTypeMoves<US>(pos, list, QUEEN, pawns | minors | (defended & pos.byType[ROOK]));
   finish(pos, list);
 }
 

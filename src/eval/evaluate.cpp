@@ -1,6 +1,7 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,17 @@ constexpr Eval MOBILITY_QUEEN[28] = {
     {9, 19}, {9, 19}, {9, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19},
     {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}, {11, 19}};
 // clang-format on
+// The four tables by PieceType (QUEEN ... KNIGHT), for one lookup per piece.
+constexpr auto MOBILITY = [] {
+  std::array<std::array<Eval, 28>, 4> table{};
+  for (int n = 0; n < 28; ++n) {
+    table[QUEEN][n] = MOBILITY_QUEEN[n];
+    if (n < 15) table[ROOK][n] = MOBILITY_ROOK[n];
+    if (n < 14) table[BISHOP][n] = MOBILITY_BISHOP[n];
+    if (n < 9) table[KNIGHT][n] = MOBILITY_KNIGHT[n];
+  }
+  return table;
+}();
 constexpr int PAWN_MOBILITY = 10;  // per free push square and per attacked enemy piece, both halves
 
 // King safety.
@@ -47,6 +59,22 @@ constexpr Eval THREAT_MINOR_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {10, 18}, {12, 19}
 constexpr Eval THREAT_ROOK_ON_DEFENDED[6] = {{0, 0}, {0, 0}, {5, 7}, {5, 7}, {4, 7}, {12, 24}};
 constexpr Eval THREAT_MINOR[6] = {{0, 0}, {0, 16}, {17, 21}, {16, 25}, {21, 50}, {18, 52}};
 constexpr Eval THREAT_MAJOR[6] = {{0, 0}, {0, 14}, {13, 29}, {13, 29}, {0, 22}, {12, 26}};
+// The four tables above by what hits the piece, so that one pass over the targets
+// scores them: [4 if an enemy pawn defends it + 2 if a major that counts hits it + 1
+// if a minor hits it][type]. A defended piece counts rook hits, an undefended one rook
+// and queen hits.
+constexpr auto THREAT_BY_HITS = [] {
+  std::array<std::array<Eval, 6>, 8> table{};
+  for (int type = 0; type < 6; ++type) {
+    table[1][type] = THREAT_MINOR[type];
+    table[2][type] = THREAT_MAJOR[type];
+    table[3][type] = THREAT_MINOR[type] + THREAT_MAJOR[type];
+    table[5][type] = THREAT_MINOR_ON_DEFENDED[type];
+    table[6][type] = THREAT_ROOK_ON_DEFENDED[type];
+    table[7][type] = THREAT_MINOR_ON_DEFENDED[type] + THREAT_ROOK_ON_DEFENDED[type];
+  }
+  return table;
+}();
 constexpr Eval HANGING_PIECE = {16, 13};
 constexpr Eval KING_THREAT_ONE = {1, 29};
 constexpr Eval KING_THREAT_MANY = {3, 63};
@@ -81,52 +109,52 @@ Bitboard kingZone(const Position& pos, Color c) {
   return ring | (c == WHITE ? ring << 8 : ring >> 8);
 }
 
-template <class Table>
-Eval mobilityOfType(const Position& pos, Color c, PieceType t, Bitboard counted, const Table& table) {
-  Eval score;
-  for (Bitboard b = pieces(pos, c, t); b;) score += table[popcount(pos.attacksFrom[popLsb(b)] & counted)];
-  return score;
-}
+// What one side's knights, bishops, rooks and queens do: their mobility and their
+// attack on the enemy king.
+struct PieceActivity {
+  Eval mobility;       // pawn mobility included
+  int kingAttack = 0;  // midgame danger to the enemy king, 0 with fewer than two attackers
+};
 
-Eval mobilityOf(const Position& pos, Color c) {
+PieceActivity activityOf(const Position& pos, Color c) {
   const Color them = opponent(c);
   const Bitboard own = pieces(pos, c, KING) | pieces(pos, c, PAWN);
   const Bitboard byPawns = attacksBy(pos, them, PAWN);
   const Bitboard byMinors = byPawns | attacksBy(pos, them, KNIGHT) | attacksBy(pos, them, BISHOP);
   const Bitboard byRooks = byMinors | attacksBy(pos, them, ROOK);
-  Eval score = mobilityOfType(pos, c, KNIGHT, ~(own | byPawns), MOBILITY_KNIGHT) +
-               mobilityOfType(pos, c, BISHOP, ~(own | byPawns), MOBILITY_BISHOP) +
-               mobilityOfType(pos, c, ROOK, ~(own | byMinors), MOBILITY_ROOK) +
-               mobilityOfType(pos, c, QUEEN, ~(own | byRooks), MOBILITY_QUEEN);
+  // Squares that count for the mobility of each type, by PieceType.
+  const Bitboard counted[4] = {~(own | byRooks), ~(own | byMinors), ~(own | byPawns), ~(own | byPawns)};
+  const Bitboard zone = kingZone(pos, them);
+
+  // One pass over the pieces, without branches in the body: the tables come from the
+  // piece's type, and a piece counts as an attacker when it hits the zone.
+  PieceActivity activity;
+  int units = 0, attackers = 0;
+  for (Bitboard b = pos.byColor[c] & ~pos.byType[PAWN] & ~pos.byType[KING]; b;) {
+    const Square s = popLsb(b);
+    const PieceType type = typeOf(pos.board[s]);
+    const Bitboard attacks = pos.attacksFrom[s];
+    activity.mobility += MOBILITY[type][popcount(attacks & counted[type])];
+    const int n = popcount(attacks & zone);
+    units += ATTACK_WEIGHT[type] * n;
+    attackers += n > 0;
+  }
+
   const Bitboard pawns = pieces(pos, c, PAWN);
   const Bitboard empty = ~(pos.byColor[WHITE] | pos.byColor[BLACK]);
   const int n =
       popcount((c == WHITE ? pawns << 8 : pawns >> 8) & empty) + popcount(attacksBy(pos, c, PAWN) & pos.byColor[them]);
-  return score + Eval(PAWN_MOBILITY * n, PAWN_MOBILITY * n);
-}
+  activity.mobility += Eval(PAWN_MOBILITY * n, PAWN_MOBILITY * n);
 
-// Midgame danger to the king of `them` from `attacker`'s pieces.
-int kingAttack(const Position& pos, Color attacker) {
-  const Color them = opponent(attacker);
-  const Bitboard zone = kingZone(pos, them);
-  // One pass over the knights, bishops, rooks and queens, without branches in the body:
-  // the weight comes from the piece's type, and a piece counts when it hits the zone.
-  const Bitboard hitters = pos.byColor[attacker] & ~pos.byType[PAWN] & ~pos.byType[KING];
-  int units = 0, attackers = 0;
-  for (Bitboard b = hitters; b;) {
-    const Square s = popLsb(b);
-    const int n = popcount(pos.attacksFrom[s] & zone);
-    units += ATTACK_WEIGHT[typeOf(pos.board[s])] * n;
-    attackers += n > 0;
-  }
   // With fewer than two attacking pieces the units do not matter.
-  if (attackers < 2) return 0;
-  // Squares next to the king that the queen hits while another piece covers them.
-  const Bitboard support = attacksBy(pos, attacker, KING) | attacksBy(pos, attacker, PAWN) |
-                           attacksBy(pos, attacker, KNIGHT) | attacksBy(pos, attacker, BISHOP) |
-                           attacksBy(pos, attacker, ROOK);
-  units += QUEEN_CONTACT_WEIGHT * popcount(attacksBy(pos, attacker, QUEEN) & support & ringOf(pos, them));
-  return KingSafetyTable[std::min(units, 99)];
+  if (attackers >= 2) {
+    // Squares next to the king that the queen hits while another piece covers them.
+    const Bitboard support = attacksBy(pos, c, KING) | attacksBy(pos, c, PAWN) | attacksBy(pos, c, KNIGHT) |
+                             attacksBy(pos, c, BISHOP) | attacksBy(pos, c, ROOK);
+    units += QUEEN_CONTACT_WEIGHT * popcount(attacksBy(pos, c, QUEEN) & support & ringOf(pos, them));
+    activity.kingAttack = KingSafetyTable[std::min(units, 99)];
+  }
+  return activity;
 }
 
 // Pawn shield in front of a king castled on either wing, and enemy pawns storming it.
@@ -152,22 +180,8 @@ Eval shelterAndStorm(const Position& pos, Color c) {
   return score - Eval(storm, 0);
 }
 
-}  // namespace
-
-void initKingSafetyTable() {
-  const int d = KING_DANGER_SCALE * KING_DANGER_SCALE / KING_DANGER_MAX;
-  for (int i = 0; i < 100; ++i)
-    KingSafetyTable[i] = int16_t(std::min(double(KING_DANGER_MAX), std::trunc(i * i / d + i * KING_DANGER_LINEAR)));
-}
-
-Eval evaluateMobility(const Position& pos) { return mobilityOf(pos, WHITE) - mobilityOf(pos, BLACK); }
-
-Eval evaluateKingSafety(const Position& pos) {
-  return Eval(kingAttack(pos, WHITE) - kingAttack(pos, BLACK), 0) + shelterAndStorm(pos, WHITE) -
-         shelterAndStorm(pos, BLACK);
-}
-
-Eval evaluateThreats(const Position& pos, Color c) {
+// c's threats; `ours` and `theirs` are the squares c and its opponent attack.
+Eval threatsOf(const Position& pos, Color c, Bitboard ours, Bitboard theirs) {
   const Color them = opponent(c);
   const Bitboard enemyPawnAttacks = attacksBy(pos, them, PAWN);
   const Bitboard byMinors = attacksBy(pos, c, KNIGHT) | attacksBy(pos, c, BISHOP);
@@ -175,36 +189,36 @@ Eval evaluateThreats(const Position& pos, Color c) {
   const Bitboard byMajors = byRooks | attacksBy(pos, c, QUEEN);
   Eval score;
 
-  // Pieces the enemy defends with a pawn.
+  // Pieces the enemy defends with a pawn, and attacked men (pawns too) it does not.
   const Bitboard defended = pos.byColor[them] & ~pos.byType[PAWN] & enemyPawnAttacks;
-  for (Bitboard b = defended & byMinors; b;) score += THREAT_MINOR_ON_DEFENDED[typeOf(pos.board[popLsb(b)])];
-  for (Bitboard b = defended & byRooks; b;) score += THREAT_ROOK_ON_DEFENDED[typeOf(pos.board[popLsb(b)])];
-
-  // Attacked pieces without a pawn to defend them.
-  const Bitboard weak = pos.byColor[them] & attacksOf(pos, c) & ~enemyPawnAttacks;
-  for (Bitboard b = weak & byMinors; b;) score += THREAT_MINOR[typeOf(pos.board[popLsb(b)])];
-  for (Bitboard b = weak & byMajors; b;) score += THREAT_MAJOR[typeOf(pos.board[popLsb(b)])];
-  score += HANGING_PIECE * popcount(weak & ~attacksOf(pos, them));
+  const Bitboard weak = pos.byColor[them] & ours & ~enemyPawnAttacks;
+  const Bitboard byCountingMajors = (byRooks & enemyPawnAttacks) | (byMajors & ~enemyPawnAttacks);
+  for (Bitboard b = (defended | weak) & (byMinors | byCountingMajors); b;) {
+    const Square s = popLsb(b);
+    const int hits =
+        4 * int((enemyPawnAttacks >> s) & 1) + 2 * int((byCountingMajors >> s) & 1) + int((byMinors >> s) & 1);
+    score += THREAT_BY_HITS[hits][typeOf(pos.board[s])];
+  }
+  score += HANGING_PIECE * popcount(weak & ~theirs);
 
   const Bitboard kingHits = attacksBy(pos, c, KING) & weak;
   if (kingHits) score += moreThanOne(kingHits) ? KING_THREAT_MANY : KING_THREAT_ONE;
   return score;
 }
 
-Eval evaluatePieces(const Position& pos, Color c) {
+// The squares of the files whose bits are set in `files`.
+constexpr Bitboard filesBB(uint8_t files) { return files * FILE_A; }
+
+Eval piecesOf(const Position& pos, Color c, const PawnEntry& pawns) {
   const Color them = opponent(c);
-  const PawnEntry* pawns = pawnEntryOf(pos);
   Eval score = KNIGHT_OUTPOST * popcount(pieces(pos, c, KNIGHT) & OUTPOSTS[c] & attacksBy(pos, c, PAWN));
 
-  for (Bitboard b = pieces(pos, c, ROOK); b;) {
-    const int file = fileOf(popLsb(b));
-    if ((pawns->openFiles >> file) & 1)
-      score += ROOK_OPEN_FILE * 2;
-    else if ((pawns->halfOpenFiles[c] >> file) & 1)
-      score += ROOK_HALF_OPEN_FILE;
-  }
+  // A file cannot be open and half-open at once.
+  const Bitboard rooks = pieces(pos, c, ROOK);
+  score += ROOK_OPEN_FILE * 2 * popcount(rooks & filesBB(pawns.openFiles));
+  score += ROOK_HALF_OPEN_FILE * popcount(rooks & filesBB(pawns.halfOpenFiles[c]));
 
-  for (Bitboard b = pawns->passedPawns & pos.byColor[c]; b;) {
+  for (Bitboard b = pawns.passedPawns & pos.byColor[c]; b;) {
     const Square s = popLsb(b);
     const int k = std::min(7 - relativeRank(c, rankOf(s)), 5);  // moves to promote, at most 5
     const Square stop = Square(c == WHITE ? s + 8 : s - 8);
@@ -215,11 +229,39 @@ Eval evaluatePieces(const Position& pos, Color c) {
   return score;
 }
 
+// The attack part only touches the midgame half.
+Eval kingSafety(const Position& pos, const PieceActivity& white, const PieceActivity& black) {
+  return Eval(white.kingAttack - black.kingAttack, 0) + shelterAndStorm(pos, WHITE) - shelterAndStorm(pos, BLACK);
+}
+
+}  // namespace
+
+void initKingSafetyTable() {
+  const int d = KING_DANGER_SCALE * KING_DANGER_SCALE / KING_DANGER_MAX;
+  for (int i = 0; i < 100; ++i)
+    KingSafetyTable[i] = int16_t(std::min(double(KING_DANGER_MAX), std::trunc(i * i / d + i * KING_DANGER_LINEAR)));
+}
+
+Eval evaluateMobility(const Position& pos) { return activityOf(pos, WHITE).mobility - activityOf(pos, BLACK).mobility; }
+
+Eval evaluateKingSafety(const Position& pos) { return kingSafety(pos, activityOf(pos, WHITE), activityOf(pos, BLACK)); }
+
+Eval evaluateThreats(const Position& pos, Color c) {
+  return threatsOf(pos, c, attacksOf(pos, c), attacksOf(pos, opponent(c)));
+}
+
+Eval evaluatePieces(const Position& pos, Color c) { return piecesOf(pos, c, *pawnEntryOf(pos)); }
+
 Value evaluateStandard(const Position& pos) {
   const MaterialEntry* material = pos.material;
-  const Eval sum = materialScore(pos) + evaluateMobility(pos) +
-                   (evaluateThreats(pos, WHITE) - evaluateThreats(pos, BLACK)) + evaluateKingSafety(pos) +
-                   (evaluatePieces(pos, WHITE) - evaluatePieces(pos, BLACK)) + pos.psq + pawnEntryOf(pos)->score;
+  // Mobility and the king attacks come from one pass over each side's pieces.
+  const PieceActivity white = activityOf(pos, WHITE), black = activityOf(pos, BLACK);
+  const Bitboard byWhite = attacksOf(pos, WHITE), byBlack = attacksOf(pos, BLACK);
+  const PawnEntry& pawns = *pawnEntryOf(pos);
+  const Eval sum = materialScore(pos) + (white.mobility - black.mobility) +
+                   (threatsOf(pos, WHITE, byWhite, byBlack) - threatsOf(pos, BLACK, byBlack, byWhite)) +
+                   kingSafety(pos, white, black) + (piecesOf(pos, WHITE, pawns) - piecesOf(pos, BLACK, pawns)) +
+                   pos.psq + pawns.score;
 
   // Bishops on opposite colours make the ending drawish.
   int scale = 128;

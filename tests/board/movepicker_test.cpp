@@ -99,8 +99,15 @@ struct Setup {
 struct Delivery {
   MoveList moves;
   std::vector<int> stages;  // program position each move came from
+  std::vector<int> scores;  // the ordering score each move had in the node's list
   bool endsCleanly = true;
 };
+
+int listedScore(const Position& pos, Move m) {
+  for (int i = 0; i < pos.moveCount - 1; ++i)
+    if (moveOf(pos.moves[i]) == m) return scoreOf(pos.moves[i]);
+  return VALUE_NOTYETDETERMINED;
+}
 
 Delivery run(const Position& node, Program program, Setup& setup) {
   Position pos = node;
@@ -117,6 +124,7 @@ Delivery run(const Position& node, Program program, Setup& setup) {
     d.moves.push_back(m);
     d.stages.push_back(pos.stage);
   }
+  for (Move m : d.moves) d.scores.push_back(listedScore(pos, m));
   d.endsCleanly = pos.nextMove() == MOVE_NONE && pos.nextMove() == MOVE_NONE;
   return d;
 }
@@ -157,6 +165,36 @@ void checkDelivery(const Position& node, const Expected& e, Program program, Set
       std::find_if(d.moves.begin(), d.moves.end(), [&](Move m) { return isUnderpromotion(m) && !early(m); });
   EXPECT_TRUE(std::all_of(firstUnder, d.moves.end(), [&](Move m) { return isUnderpromotion(m) || early(m); }))
       << text(d.moves);
+
+  // The sorted stages: good quiets by falling score, equal scores in generation order;
+  // evasions by falling score within the tactical and the quiet group (one group without
+  // a history table).
+  Position generated = node;
+  generated.moveCount = 0;
+  generated.generateQuiets();
+  const MoveList quietOrder = listOf(generated);
+  auto generationIndex = [&quietOrder](Move m) {
+    return std::find(quietOrder.begin(), quietOrder.end(), m) - quietOrder.begin();
+  };
+  int previous[2] = {-1, -1};
+  for (size_t i = 0; i < d.moves.size(); ++i) {
+    PickerStage kind = PickerStage(STAGE_PROGRAMS[d.stages[i]]);
+    if (kind == STAGE_GOOD_QUIETS && previous[0] >= 0) {
+      size_t p = size_t(previous[0]);
+      EXPECT_TRUE(d.scores[p] > d.scores[i] ||
+                  (d.scores[p] == d.scores[i] && generationIndex(d.moves[p]) < generationIndex(d.moves[i])))
+          << "good quiets out of order: " << text(d.moves);
+    }
+    if (kind == STAGE_EVASIONS) {
+      int group = setup.tables && !isCapture(node, d.moves[i]) && moveType(d.moves[i]) != PROMOTION;
+      if (previous[group] >= 0) {
+        EXPECT_GE(d.scores[size_t(previous[group])], d.scores[i]) << "evasions: " << text(d.moves);
+      }
+      previous[group] = int(i);
+    } else if (kind == STAGE_GOOD_QUIETS) {
+      previous[0] = int(i);
+    }
+  }
 }
 
 // Ordering tables with ordinary and extreme entries, so that scores are clamped and
