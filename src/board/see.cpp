@@ -22,6 +22,11 @@ constexpr Value SEE_SIGN_WINNING = 10000;
 
 int valueOn(const Position& pos, Square s) { return pos.board[s] == BLANK ? 0 : SEE_VALUES[typeOf(pos.board[s])]; }
 
+// What the last capture of an exchange adds when a pawn makes it onto the last rank.
+int promotionGain(PieceType capturer, Square to) {
+  return capturer == PAWN && (rankOf(to) == 0 || rankOf(to) == 7) ? PROMOTION_GAIN : 0;
+}
+
 // The least valuable of a set of attackers: pawns, then knights and bishops together,
 // rooks, queens, the king; the lowest square within a group.
 Square leastValuable(const Position& pos, Bitboard attackers) {
@@ -44,9 +49,7 @@ Value Position::see(Move move) {
   if (moveType(move) != ENPASSANT && !(attackedByThem & squareBB[to]) &&
       !(xrayBeyond[to][from] & byColor[opponent(Color(sideToMove))] &
         (rookPseudoAttacks[to] & squareBB[from] ? straight : diagonal))) {
-    int value = valueOn(*this, to);
-    if (typeOf(board[from]) == PAWN && (rankOf(to) == 0 || rankOf(to) == 7)) value += PROMOTION_GAIN;
-    return Value(value);
+    return Value(valueOn(*this, to) + promotionGain(typeOf(board[from]), to));
   }
   int gain[64];
   if (moveType(move) == ENPASSANT) {
@@ -97,7 +100,7 @@ Value Position::see(Move move) {
     lastCapturer = onTarget;
   }
 
-  if (lastCapturer == PAWN && (rankOf(to) == 0 || rankOf(to) == 7)) gain[d] += PROMOTION_GAIN;
+  gain[d] += promotionGain(lastCapturer, to);
   for (; d > 0; --d) gain[d - 1] = std::min(gain[d - 1], -gain[d]);
   return Value(gain[0]);
 }

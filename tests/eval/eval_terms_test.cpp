@@ -32,16 +32,20 @@ constexpr Eval PASSED_BLOCKED[6] = {{0, 0}, {30, 30}, {20, 20}, {10, 10}, {5, 5}
 
 bool isOf(const Position& pos, Square s, Color c) { return pos.board[s] != BLANK && colorOf(Piece(pos.board[s])) == c; }
 
+// Calls f(square, type) for each of c's men, square by square.
+template <class F>
+void forEachMan(const Position& pos, Color c, F f) {
+  for (int i = 0; i < 64; ++i)
+    if (isOf(pos, Square(i), c)) f(Square(i), typeOf(Piece(pos.board[i])));
+}
+
 // Squares attacked by c's pieces of the given types, gathered piece by piece.
 Bitboard attacksOfTypes(const Position& pos, Color c, std::initializer_list<PieceType> types) {
   Bitboard attacks = 0;
-  for (int i = 0; i < 64; ++i) {
-    const Square s = Square(i);
-    if (!isOf(pos, s, c)) continue;
-    const PieceType t = typeOf(Piece(pos.board[s]));
-    if (std::find(types.begin(), types.end(), t) == types.end()) continue;
+  forEachMan(pos, c, [&](Square s, PieceType t) {
+    if (std::find(types.begin(), types.end(), t) == types.end()) return;
     attacks |= t == PAWN ? pawnAttacks[c][s] : t == KING ? kingAttacks[s] : pos.attacksFrom[s];
-  }
+  });
   return attacks;
 }
 
@@ -54,16 +58,13 @@ Eval plainMobility(const Position& pos, Color c) {
   const Bitboard byRooks = attacksOfTypes(pos, them, {PAWN, KNIGHT, BISHOP, ROOK});
   Eval score;
   int pawnMoves = 0;
-  for (int i = 0; i < 64; ++i) {
-    const Square s = Square(i);
-    if (!isOf(pos, s, c)) continue;
-    const PieceType t = typeOf(Piece(pos.board[s]));
+  forEachMan(pos, c, [&](Square s, PieceType t) {
     if (t == PAWN) {
       const Square front = Square(c == WHITE ? s + 8 : s - 8);
       pawnMoves += pos.board[front] == BLANK;
-      continue;
+      return;
     }
-    if (t == KING) continue;
+    if (t == KING) return;
     const Bitboard cheaper = t == QUEEN ? byRooks : t == ROOK ? byMinors : byPawns;
     int n = 0;
     for (int j = 0; j < 64; ++j) {
@@ -75,7 +76,7 @@ Eval plainMobility(const Position& pos, Color c) {
              : t == ROOK   ? MOBILITY_ROOK[n]
              : t == BISHOP ? MOBILITY_BISHOP[n]
                            : MOBILITY_KNIGHT[n];
-  }
+  });
   // Enemy men attacked by own pawns count once each, however many pawns hit them.
   const Bitboard byOwnPawns = attacksOfTypes(pos, c, {PAWN});
   for (int j = 0; j < 64; ++j) pawnMoves += hits(byOwnPawns, Square(j)) && isOf(pos, Square(j), them);
@@ -93,12 +94,9 @@ Eval plainThreats(const Position& pos, Color c) {
   const Bitboard enemyAll = attacksOfTypes(pos, them, {QUEEN, ROOK, BISHOP, KNIGHT, PAWN, KING});
   Eval score;
   int kingHits = 0;
-  for (int i = 0; i < 64; ++i) {
-    const Square s = Square(i);
-    if (!isOf(pos, s, them)) continue;
-    const PieceType t = typeOf(Piece(pos.board[s]));
+  forEachMan(pos, them, [&](Square s, PieceType t) {
     if (hits(enemyPawns, s)) {
-      if (t == PAWN) continue;
+      if (t == PAWN) return;
       if (hits(byMinors, s)) score += MINOR_ON_DEFENDED[t];
       if (hits(byRooks, s)) score += ROOK_ON_DEFENDED[t];
     } else if (hits(byAll, s)) {
@@ -107,7 +105,7 @@ Eval plainThreats(const Position& pos, Color c) {
       if (!hits(enemyAll, s)) score += Eval(16, 13);
       kingHits += hits(byKing, s);
     }
-  }
+  });
   if (kingHits == 1) score += Eval(1, 29);
   if (kingHits > 1) score += Eval(3, 63);
   return score;
@@ -117,10 +115,7 @@ Eval plainPieces(const Position& pos, Color c) {
   const Color them = opponent(c);
   const Bitboard ownPawnAttacks = attacksOfTypes(pos, c, {PAWN});
   Eval score;
-  for (int i = 0; i < 64; ++i) {
-    const Square s = Square(i);
-    if (!isOf(pos, s, c)) continue;
-    const PieceType t = typeOf(Piece(pos.board[s]));
+  forEachMan(pos, c, [&](Square s, PieceType t) {
     const int r = relativeRank(c, rankOf(s));
     if (t == KNIGHT && (r == 4 || r == 5) && fileOf(s) >= 2 && fileOf(s) <= 5 && hits(ownPawnAttacks, s))
       score += Eval(5, 0);
@@ -141,7 +136,7 @@ Eval plainPieces(const Position& pos, Color c) {
           Eval(0, (2 * distance(pos.kingSquare[them], stop) - distance(pos.kingSquare[c], stop)) * (6 - k) * (6 - k));
       if (isOf(pos, stop, them)) score -= PASSED_BLOCKED[k];
     }
-  }
+  });
   return score;
 }
 
