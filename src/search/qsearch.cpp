@@ -26,6 +26,12 @@ PieceType bestTarget(const Position& pos) {
   return KING;
 }
 
+// The node's static evaluation, as evaluate() gives it for a game that goes on, but
+// without storing it in the position.
+Value staticEvaluation(const Position& pos) {
+  return pos.staticEval != VALUE_NOTYETDETERMINED ? pos.staticEval : pos.material->evaluationFunction(pos);
+}
+
 }  // namespace
 
 template <Variant V>
@@ -47,7 +53,12 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   if (Value v; endsHere(pos, alpha, beta, v)) return v;
 
   // Transposition table, only in the first quiescence plies (down to TABLE_DEPTH_LIMIT).
+  // Its cluster is usually still on the way from memory when the probe starts, so the
+  // evaluation, which stand pat needs unless the table holds one, is worked out first
+  // and overlaps the wait; it is kept in the position only where it is used.
   const bool useTable = qd >= TABLE_DEPTH_LIMIT;
+  const bool inCheck = pos.inCheck();
+  const Value earlyEval = useTable && !inCheck ? staticEvaluation(pos) : VALUE_NOTYETDETERMINED;
   TTEntry tte{};
   TTEntry* slot = nullptr;
   bool hit = false;
@@ -75,11 +86,15 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
 
   // Stand pat: the side to move may decline every capture (not when in check); then
   // delta pruning.
-  const bool inCheck = pos.inCheck();
   Value standPat = VALUE_NOTYETDETERMINED;
   Value bestValue = alpha;
   if (!inCheck) {
-    standPat = hit && tte.staticEval() != VALUE_NOTYETDETERMINED ? tte.staticEval() : pos.evaluate();
+    if (hit && tte.staticEval() != VALUE_NOTYETDETERMINED)
+      standPat = tte.staticEval();
+    else if (useTable)
+      standPat = pos.staticEval = earlyEval;
+    else
+      standPat = pos.evaluate();
     if (hit && ttValue != VALUE_NOTYETDETERMINED &&
         ((ttValue > standPat && tte.bound() == BOUND_LOWER) || (ttValue < standPat && tte.bound() == BOUND_UPPER)))
       standPat = ttValue;
