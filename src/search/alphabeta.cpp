@@ -130,6 +130,13 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   assert(ply >= 0 && ply < MAX_SEARCH_PLY && depth >= 1 && alpha < beta);
   const bool pvNode = beta > alpha + 1;
 
+  // A null move may follow: its child's cluster is fetched first, so that its way from
+  // memory overlaps this node's own probe and evaluation.
+  const bool inCheck = pos.inCheck();
+  const bool mayPrune =
+      pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
+  if (mayPrune && !excludedMove && hasPieces(pos)) prefetchTable(pos.keyAfterNullMove());
+
   // Transposition table: a deep enough bound that decides the window ends the node.
   TTEntry tte{};
   TTEntry* slot = nullptr;
@@ -153,12 +160,8 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   // Static evaluation: the pruning below measures against it (none when in check).
   pv[0] = MOVE_NONE;
   Move childPv[PV_LENGTH] = {};
-  const bool inCheck = pos.inCheck();
-  const bool mayPrune =
-      pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
-  // A null move may follow: its child's cluster arrives while the node is evaluated.
-  if (mayPrune && !excludedMove) prefetchTable(pos.keyAfterNullMove());
-  // So may the table move, nearly always the first searched: its child's cluster too.
+  // The table move, nearly always the first searched: its child's cluster arrives while
+  // the node is evaluated.
   if (ttMove && ttMove != excludedMove && pos.isPseudoLegal(ttMove)) prefetchTable(pos.keyAfter(ttMove));
   Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
 
