@@ -205,6 +205,7 @@ struct Position {
   void removePiece(Piece piece, Square square);
   void setEnPassant(Square square);
   void clearEnPassant();
+  void setMaterialEntry();
   void updateMaterialAfterCapture();
   void updateMaterialAfterPromotion(Piece promoted, Piece captured);
 };
