@@ -348,6 +348,7 @@ void Position::copyAttackData(const Position& other) {
   std::memcpy(attacksByPiece, other.attacksByPiece, sizeof attacksByPiece);
   blockers[WHITE] = other.blockers[WHITE], blockers[BLACK] = other.blockers[BLACK];
   kingSliders[WHITE] = other.kingSliders[WHITE], kingSliders[BLACK] = other.kingSliders[BLACK];
+  std::memcpy(checkSquares, other.checkSquares, sizeof checkSquares);
   attackedByThem = other.attackedByThem;
   attackedByUs = other.attackedByUs;
   staticEval = other.staticEval;

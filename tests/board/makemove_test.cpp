@@ -110,10 +110,15 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
         ASSERT_EQ(legal, legalByBruteForce(p)) << where;
       }
       if (ply % 3 == 0) checkStagedGenerators(p, where);
+      // One node answers every move too: what givesCheck keeps for the node must not
+      // depend on the move that asked first.
+      Position asked(&p);
+      asked.copyAttackData(p);
       for (Move m : legal) {
         Position child(&p);
         ASSERT_TRUE(child.makeMove(m));
         ASSERT_EQ(Position(&p).givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
+        ASSERT_EQ(asked.givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
         ASSERT_EQ(p.keyAfter(m), child.hashKey) << where << ' ' << moveToText(m);
       }
       const GameResult result = p.gameResult();
