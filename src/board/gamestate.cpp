@@ -21,6 +21,16 @@ Bitboard Position::blockersFor(Color color) {
   return blockers[color] = found;
 }
 
+const Bitboard* Position::checkSquaresFor(Color color) {
+  Bitboard* squares = checkSquares[color];
+  if (squares[0] == ALL_SQUARES) {
+    const Square king = kingSquare[color];
+    squares[1] = bishopAttacks(king, occupied());
+    squares[0] = rookAttacks(king, occupied());
+  }
+  return squares;
+}
+
 Bitboard Position::attackersTo(Square square, Color color) const {
   const Bitboard occ = occupied();
   // The pawn table leaves ranks 1 and 8 empty, so the reverse pawn lookup shifts.

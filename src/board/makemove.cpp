@@ -14,6 +14,10 @@ namespace {
 
 constexpr Piece PAWN_OF[2] = {WPAWN, BPAWN};
 
+// The most men of a material the table marks as insufficient to mate (a king and at
+// most one minor piece against a bare king).
+constexpr int INSUFFICIENT_MATERIAL_MEN = 3;
+
 }  // namespace
 
 Bitboard Position::computeAttacks(Color color) {
@@ -126,6 +130,13 @@ inline void Position::clearEnPassant() {
   }
 }
 
+// Only captures and promotions change the material. The new entry is far away in a
+// large table: its fetch starts here, and nothing in makeMove waits for it.
+inline void Position::setMaterialEntry() {
+  material = materialEntryOf(*this);
+  __builtin_prefetch(material);
+}
+
 // A capture while the material is outside the table: back to a table key once the
 // material is inside again. (The evaluation layer refreshes its scratch entry here.)
 inline void Position::updateMaterialAfterCapture() {
@@ -178,6 +189,7 @@ bool Position::makeMove(Move move) {
           materialKey -= MATERIAL_KEY_WEIGHTS[capturedPiece];
         else
           updateMaterialAfterCapture();  // counts the pieces, so after the mover is back
+        setMaterialEntry();
       }
       // One dispatch on the kind of piece for its bookkeeping and its new attacks.
       switch (typeOf(piece)) {
@@ -217,6 +229,7 @@ bool Position::makeMove(Move move) {
       drawPlyCount = 0;
       pawnKey ^= zobrist::pieceKeys[piece][from];
       updateMaterialAfterPromotion(promoted, capturedPiece);
+      setMaterialEntry();
       break;
     }
 
@@ -235,6 +248,7 @@ bool Position::makeMove(Move move) {
         materialKey -= MATERIAL_KEY_WEIGHTS[victim];
       else
         updateMaterialAfterCapture();
+      setMaterialEntry();
       break;
     }
 
@@ -263,12 +277,12 @@ bool Position::makeMove(Move move) {
     }
   }
 
-  // Only captures and promotions change the material; insufficient material is a
-  // draw as soon as it is on the board. The pawn entry is probed again when the pawn
-  // key changed (or the inherited entry is not this thread's).
-  if ((capturedPiece != BLANK && moveType(move) != CASTLING) || moveType(move) == PROMOTION)
-    material = materialEntryOf(*this);
-  if (material->flags & MAT_INSUFFICIENT) result = RESULT_DRAW;
+  // Insufficient material is a draw as soon as it is on the board. Only positions of
+  // few men can have it, and the count answers the others without reading the new
+  // entry, which a capture has just started to fetch. The pawn entry is probed again
+  // when the pawn key changed (or the inherited entry is not this thread's).
+  if (std::popcount(occupied()) <= INSUFFICIENT_MATERIAL_MEN && (material->flags & MAT_INSUFFICIENT))
+    result = RESULT_DRAW;
   pawnEntry = pawnEntryOf(*this);
   sideToMove = them;
   hashKey ^= zobrist::SIDE_KEY;
@@ -334,6 +348,7 @@ void Position::copyAttackData(const Position& other) {
   std::memcpy(attacksByPiece, other.attacksByPiece, sizeof attacksByPiece);
   blockers[WHITE] = other.blockers[WHITE], blockers[BLACK] = other.blockers[BLACK];
   kingSliders[WHITE] = other.kingSliders[WHITE], kingSliders[BLACK] = other.kingSliders[BLACK];
+  std::memcpy(checkSquares, other.checkSquares, sizeof checkSquares);
   attackedByThem = other.attackedByThem;
   attackedByUs = other.attackedByUs;
   staticEval = other.staticEval;

@@ -391,27 +391,35 @@ bool Position::givesCheck(Move move) {
     return (rookAttacks(king, occ) & rooks) || (bishopAttacks(king, occ) & bishops);
   }
 
-  // Direct check from the destination, the moving piece's square already empty.
-  const PieceType type = moveType(move) == PROMOTION ? promotionType(move) : typeOf(board[from]);
-  const Bitboard occ = occupied() ^ squareBB[from];
-  switch (type) {
-    case QUEEN:
-      if (queenAttacks(to, occ) & kingBB) return true;
-      break;
-    case ROOK:
-      if (rookAttacks(to, occ) & kingBB) return true;
-      break;
-    case BISHOP:
-      if (bishopAttacks(to, occ) & kingBB) return true;
-      break;
-    case KNIGHT:
-      if (knightAttacks[to] & kingBB) return true;
-      break;
-    case PAWN:
-      if (pawnAttacks[us][to] & kingBB) return true;
-      break;
-    default: break;
+  // Direct check from the destination. A slider that stood on the line between the
+  // destination and the king would already give check, so the king's rays on the
+  // board as it stands answer for every mover; a promoted piece looks for itself,
+  // since its pawn may stand on that line.
+  const Bitboard toBB = squareBB[to];
+  bool direct = false;
+  if (moveType(move) == PROMOTION) {
+    const Bitboard occ = occupied() ^ squareBB[from];
+    switch (promotionType(move)) {
+      case QUEEN: direct = queenAttacks(to, occ) & kingBB; break;
+      case ROOK: direct = rookAttacks(to, occ) & kingBB; break;
+      case BISHOP: direct = bishopAttacks(to, occ) & kingBB; break;
+      default: direct = knightAttacks[to] & kingBB; break;
+    }
+  } else {
+    switch (typeOf(board[from])) {
+      case QUEEN: {
+        const Bitboard* rays = checkSquaresFor(them);
+        direct = (rays[0] | rays[1]) & toBB;
+        break;
+      }
+      case ROOK: direct = checkSquaresFor(them)[0] & toBB; break;
+      case BISHOP: direct = checkSquaresFor(them)[1] & toBB; break;
+      case KNIGHT: direct = knightAttacks[to] & kingBB; break;
+      case PAWN: direct = pawnAttacks[us][to] & kingBB; break;
+      default: break;
+    }
   }
+  if (direct) return true;
   // Discovered check: the piece leaves the line between an own slider and the king.
-  return (blockersFor(them) & squareBB[from]) && !(lineBB[from][king] & squareBB[to]);
+  return (blockersFor(them) & squareBB[from]) && !(lineBB[from][king] & toBB);
 }

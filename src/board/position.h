@@ -94,6 +94,10 @@ struct Position {
   int32_t moveCount;
   Bitboard blockers[2];
   Bitboard kingSliders[2];
+  // Per king colour: the squares from which a rook-like [0] and a bishop-like [1]
+  // piece would attack that king on the board as it stands; computed on first use
+  // ([0] all bits set until then).
+  Bitboard checkSquares[2][2];
   int32_t pickIndex, stageStart, stage;
   GameResult result;
   Value staticEval;
@@ -145,6 +149,7 @@ struct Position {
   void copyAttackData(const Position& other);
   Bitboard computeAttacks(Color color);
   Bitboard blockersFor(Color color);
+  const Bitboard* checkSquaresFor(Color color);
   Bitboard attackersTo(Square square, Color color) const;
   bool isLegalByTrial(Move move) const;
   int32_t materialKeyOf() const;
@@ -205,6 +210,7 @@ struct Position {
   void removePiece(Piece piece, Square square);
   void setEnPassant(Square square);
   void clearEnPassant();
+  void setMaterialEntry();
   void updateMaterialAfterCapture();
   void updateMaterialAfterPromotion(Piece promoted, Piece captured);
 };
@@ -215,7 +221,7 @@ static_assert(std::is_trivially_copyable_v<Position>);
 static_assert(std::is_standard_layout_v<Position>);
 static_assert(offsetof(Position, attacksFrom) == 192, "placement, keys and state fill three cache lines");
 static_assert(offsetof(Position, moves) == 816, "the block a child copies");
-static_assert(sizeof(Position) == 2240);
+static_assert(sizeof(Position) == 2272);
 
 // Material-key weights per Piece code: materialKey = 1839 + sum of count x weight.
 inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
@@ -253,6 +259,7 @@ inline void Position::copyBlock(unsigned char* to, const unsigned char* from) {
 inline void Position::clearPerNodeFields() {
   moveCount = 0;
   blockers[WHITE] = blockers[BLACK] = ALL_SQUARES;
+  checkSquares[WHITE][0] = checkSquares[BLACK][0] = ALL_SQUARES;
   result = RESULT_UNKNOWN;
   staticEval = VALUE_NOTYETDETERMINED;
   lastMove = MOVE_NONE;

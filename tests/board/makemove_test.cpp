@@ -7,6 +7,7 @@
 
 #include "board/validate.h"
 #include "board_test_util.h"
+#include "eval/material.h"
 
 namespace {
 
@@ -109,10 +110,15 @@ void randomGames(const char* fen, int games, int plies, unsigned seed) {
         ASSERT_EQ(legal, legalByBruteForce(p)) << where;
       }
       if (ply % 3 == 0) checkStagedGenerators(p, where);
+      // One node answers every move too: what givesCheck keeps for the node must not
+      // depend on the move that asked first.
+      Position asked(&p);
+      asked.copyAttackData(p);
       for (Move m : legal) {
         Position child(&p);
         ASSERT_TRUE(child.makeMove(m));
         ASSERT_EQ(Position(&p).givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
+        ASSERT_EQ(asked.givesCheck(m), child.inCheck()) << where << ' ' << moveToText(m);
         ASSERT_EQ(p.keyAfter(m), child.hashKey) << where << ' ' << moveToText(m);
       }
       const GameResult result = p.gameResult();
@@ -250,6 +256,31 @@ TEST(MakeMove, MaterialKeyThroughPromotionAndCapture) {
   Position underpromotion(&p);
   ASSERT_TRUE(underpromotion.makeMove(makePromotion(sq("a7"), sq("b8"), KNIGHT)));
   EXPECT_EQ(underpromotion.materialKey, 1839 + 729 + 246);
+}
+
+// makeMove reads the insufficient-material flag only for three men or fewer: no larger
+// material in the table may carry it.
+TEST(MakeMove, InsufficientMaterialNeedsAtMostThreeMen) {
+  constexpr int MOST[5] = {1, 2, 2, 2, 8};  // per colour and type, QUEEN ... PAWN
+  int men[2][5] = {};
+  int marked = 0;
+  // Every configuration of the table, counted like an odometer over both colours.
+  for (;;) {
+    int key = MATERIAL_KEY_BASE, count = 2;
+    for (Color c : {WHITE, BLACK})
+      for (int t = QUEEN; t <= PAWN; ++t) {
+        key += men[c][t] * MATERIAL_KEY_WEIGHTS[makePiece(PieceType(t), c)];
+        count += men[c][t];
+      }
+    if (MaterialTable[key].flags & MAT_INSUFFICIENT) {
+      ++marked;
+      ASSERT_LE(count, 3) << "material key " << key;
+    }
+    int i = 0;
+    for (; i < 10 && ++men[i / 5][i % 5] > MOST[i % 5]; ++i) men[i / 5][i % 5] = 0;
+    if (i == 10) break;
+  }
+  EXPECT_EQ(marked, 5);  // KvK, KBvK, KvKB, KNvK, KvKN
 }
 
 TEST(GameState, FiftyMovesAndRepetition) {
