@@ -1,6 +1,7 @@
-// The mobility, threat and piece terms against plain square-by-square versions of
-// their rules, on many positions: the evaluation computes them with merged tables and
-// file masks, and a slip there would change scores without breaking any symmetry.
+// The mobility, threat, king-safety and piece terms against plain square-by-square
+// versions of their rules, on many positions: the evaluation computes them with merged
+// tables, one pass for mobility and king attack, and file masks, and a slip there would
+// change scores without breaking any symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,17 +141,84 @@ Eval plainPieces(const Position& pos, Color c) {
   return score;
 }
 
+// c's attack on the enemy king: midgame danger, nothing with fewer than two attackers.
+int plainKingAttack(const Position& pos, Color c) {
+  const Square king = pos.kingSquare[opponent(c)];
+  // The ring around the enemy king, and the zone: the ring and the squares one rank
+  // nearer to c.
+  const auto inRing = [&](Square s) { return distance(king, s) <= 1; };
+  const auto inZone = [&](Square s) {
+    const int behind = c == WHITE ? int(s) + 8 : int(s) - 8;
+    return inRing(s) || (behind >= 0 && behind < 64 && inRing(Square(behind)));
+  };
+  int units = 0, attackers = 0;
+  forEachMan(pos, c, [&](Square s, PieceType t) {
+    if (t == PAWN || t == KING) return;
+    int n = 0;
+    for (int j = 0; j < 64; ++j) n += hits(pos.attacksFrom[s], Square(j)) && inZone(Square(j));
+    units += n * (t == QUEEN ? 5 : t == ROOK ? 3 : 2);
+    attackers += n > 0;
+  });
+  // Ring squares a queen hits while another man covers them, each once.
+  const Bitboard byQueens = attacksOfTypes(pos, c, {QUEEN});
+  const Bitboard support = attacksOfTypes(pos, c, {KING, PAWN, KNIGHT, BISHOP, ROOK});
+  for (int j = 0; j < 64; ++j)
+    units += 5 * (hits(byQueens, Square(j)) && hits(support, Square(j)) && inRing(Square(j)));
+  return attackers >= 2 ? KingSafetyTable[std::min(units, 99)] : 0;
+}
+
+// c's pawn shelter and the enemy pawns storming it.
+Eval plainShelter(const Position& pos, Color c) {
+  const Color them = opponent(c);
+  const Square king = pos.kingSquare[c];
+  const int kingFile = fileOf(king), kingRank = relativeRank(c, rankOf(king));
+  if (kingRank > 1 || kingFile == 3 || kingFile == 4 || (kingRank == 1 && (kingFile == 2 || kingFile == 5)))
+    return Eval();
+  const int forward = c == WHITE ? 8 : -8;
+  const auto inRing = [&](int s) { return s >= 0 && s < 64 && distance(king, Square(s)) <= 1; };
+  const auto inZone = [&](int s) { return inRing(s) || inRing(s - forward); };
+  Eval score;
+  int storm = 0;
+  for (int i = 0; i < 64; ++i) {
+    const Square s = Square(i);
+    const int r = relativeRank(c, rankOf(s)), f = fileOf(s);
+    if (pos.board[s] == makePiece(PAWN, c)) {
+      if (r == 1 && f != 3 && f != 4 && inRing(s)) score += Eval(30, -10);
+      if (r == 2 && f != 3 && f != 4 && inZone(s)) score += Eval(15, -8);
+      if ((f == 0 || f == 7) && (r == 3 || r == 4) && inZone(s - forward)) score += Eval(8, -4);
+    }
+    const bool onWing = kingFile <= 3 ? f <= 2 : f >= 5;
+    if (pos.board[s] == makePiece(PAWN, them) && onWing && r >= 1 && r <= 4) {
+      const Square stop = Square(s - forward);
+      const bool blocked = typeOf(Piece(pos.board[stop])) == PAWN || stop == king;
+      bool hitsPiece = false;
+      for (int side : {-1, 1})
+        if (f + side >= 0 && f + side < 8) hitsPiece |= isOf(pos, Square(stop + side), c);
+      if (!blocked || hitsPiece) storm += r == 1 ? 10 : r == 2 ? 25 : r == 3 ? 15 : 5;
+    }
+  }
+  return score - Eval(storm, 0);
+}
+
 }  // namespace
 
-TEST(EvaluationTerms, MobilityThreatsAndPiecesFollowTheirRulesSquareBySquare) {
+TEST(EvaluationTerms, MobilityThreatsKingSafetyAndPiecesFollowTheirRulesSquareBySquare) {
   CastlingStateGuard guard;
   std::vector<std::string> fens;
   for (const PerftRecord& r : readPerftSuite("random100.perft")) fens.push_back(r.fen());
   for (const std::string& f : randomGamePositions(29, 20, 80)) fens.push_back(f);
+  // Castled kings with a blocked pawn storming them (h4, b5), which counts only while
+  // it hits a piece (the knight on g3, the bishop on c6).
+  for (const char* f : {"6k1/8/8/8/7p/6NP/5PP1/6K1 w - - 0 1", "6k1/8/8/8/7p/7P/5PP1/6K1 w - - 0 1",
+                        "1k6/p1p5/1pb5/1P6/8/6p1/5PPP/6K1 b - - 0 1", "1k6/p1p5/1p6/1P6/8/6p1/5PPP/6K1 b - - 0 1"})
+    fens.push_back(f);
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
     auto pos = makePosition(fen);
     ASSERT_EQ(evaluateMobility(*pos), plainMobility(*pos, WHITE) - plainMobility(*pos, BLACK));
+    const Eval kingSafety = Eval(plainKingAttack(*pos, WHITE) - plainKingAttack(*pos, BLACK), 0) +
+                            plainShelter(*pos, WHITE) - plainShelter(*pos, BLACK);
+    ASSERT_EQ(evaluateKingSafety(*pos), kingSafety);
     for (Color c : {WHITE, BLACK}) {
       ASSERT_EQ(evaluateThreats(*pos, c), plainThreats(*pos, c));
       ASSERT_EQ(evaluatePieces(*pos, c), plainPieces(*pos, c));
