@@ -7,8 +7,9 @@
 #                                               perft from the start position: leaves/s of BIN
 #                                               and, when installed, of stockfish's "go perft"
 #
-# The benchmark mode also checks that both builds search the same number of nodes in
-# every position: a speed-up must not change the search.
+# A benchmark round runs the builds in the order old, new, new, old. The benchmark mode
+# also checks that both builds search the same number of nodes in every position: a
+# speed-up must not change the search.
 set -euo pipefail
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -37,13 +38,18 @@ compare_bench() {
   : >"$tmp/old.nps"
   : >"$tmp/new.nps"
   for ((r = 1; r <= rounds; ++r)); do
-    # Alternate which binary goes first, so neither always runs on a warmer machine.
-    local first=old second=new
-    if ((r % 2 == 0)); then first=new second=old; fi
-    for which in $first $second; do
+    # Each round runs old, new, new, old and takes each build's mean: a run's place in
+    # the sequence matters here (the first run of a pair is often the faster), and this
+    # order gives both builds the same places.
+    : >"$tmp/round.old"
+    : >"$tmp/round.new"
+    for which in old new new old; do
       local binary=$old
       [ "$which" = new ] && binary=$new
-      bench_once "$binary" "$tmp/$which.rows" "$depth" >>"$tmp/$which.nps"
+      bench_once "$binary" "$tmp/$which.rows" "$depth" >>"$tmp/round.$which"
+    done
+    for which in old new; do
+      awk '{ w += $1; c += $2 } END { printf "%.0f %.0f\n", w / NR, c / NR }' "$tmp/round.$which" >>"$tmp/$which.nps"
     done
     read -r ow oc <<<"$(tail -1 "$tmp/old.nps")"
     read -r nw nc <<<"$(tail -1 "$tmp/new.nps")"
@@ -136,7 +142,7 @@ case "${1:-}" in
     compare_perft "$@"
     ;;
   "" | -h | --help)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     ;;
   *)
     [ $# -ge 2 ] || { echo "usage: $0 OLD NEW [ROUNDS] [DEPTH]" >&2; exit 2; }
