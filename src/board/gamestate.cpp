@@ -83,10 +83,14 @@ GameResult Position::gameResult() {
   return result;
 }
 
+Value Position::ongoingEvaluation() const {
+  return staticEval != VALUE_NOTYETDETERMINED ? staticEval : material->evaluationFunction(*this);
+}
+
 Value Position::evaluate() {
   if (staticEval != VALUE_NOTYETDETERMINED) return staticEval;
   switch (gameResult()) {
-    case RESULT_ONGOING: staticEval = material->evaluationFunction(*this); break;
+    case RESULT_ONGOING: staticEval = ongoingEvaluation(); break;
     case RESULT_DRAW: staticEval = drawValue(Color(sideToMove)); break;
     default: staticEval = Value(-(VALUE_MATE - pliesFromRoot)); break;
   }

@@ -159,6 +159,9 @@ struct Position {
   // The static evaluation for the side to move, or the draw or mate value when the
   // game is over; cached in staticEval.
   Value evaluate();
+  // The static evaluation for a game that goes on (the cached one if any), without
+  // caching it: for callers that work it out before they know whether they need it.
+  Value ongoingEvaluation() const;
   bool hasLegalMove();
   bool hasLegalEvasion();
 

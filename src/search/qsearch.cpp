@@ -26,12 +26,6 @@ PieceType bestTarget(const Position& pos) {
   return KING;
 }
 
-// The node's static evaluation, as evaluate() gives it for a game that goes on, but
-// without storing it in the position.
-Value staticEvaluation(const Position& pos) {
-  return pos.staticEval != VALUE_NOTYETDETERMINED ? pos.staticEval : pos.material->evaluationFunction(pos);
-}
-
 }  // namespace
 
 template <Variant V>
@@ -58,7 +52,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   // and overlaps the wait; it is kept in the position only where it is used.
   const bool useTable = qd >= TABLE_DEPTH_LIMIT;
   const bool inCheck = pos.inCheck();
-  const Value earlyEval = useTable && !inCheck ? staticEvaluation(pos) : VALUE_NOTYETDETERMINED;
+  const Value earlyEval = useTable && !inCheck ? pos.ongoingEvaluation() : VALUE_NOTYETDETERMINED;
   TTEntry tte{};
   TTEntry* slot = nullptr;
   bool hit = false;
