@@ -163,7 +163,9 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   // The table move, nearly always the first searched: its child's cluster arrives while
   // the node is evaluated.
   if (ttMove && ttMove != excludedMove && pos.isPseudoLegal(ttMove)) prefetchTable(pos.keyAfter(ttMove));
-  Value nodeEval = inCheck ? VALUE_NOTYETDETERMINED : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval : pos.evaluate();
+  Value nodeEval = inCheck                                   ? VALUE_NOTYETDETERMINED
+                   : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
+                                                             : (pos.staticEval = hb.evalCache.evaluate(pos));
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.

@@ -52,7 +52,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   // and overlaps the wait; it is kept in the position only where it is used.
   const bool useTable = qd >= TABLE_DEPTH_LIMIT;
   const bool inCheck = pos.inCheck();
-  const Value earlyEval = useTable && !inCheck ? pos.ongoingEvaluation() : VALUE_NOTYETDETERMINED;
+  const Value earlyEval = useTable && !inCheck ? hb.evalCache.evaluate(pos) : VALUE_NOTYETDETERMINED;
   TTEntry tte{};
   TTEntry* slot = nullptr;
   bool hit = false;
@@ -88,7 +88,7 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
     else if (useTable)
       standPat = pos.staticEval = earlyEval;
     else
-      standPat = pos.evaluate();
+      standPat = pos.staticEval = hb.evalCache.evaluate(pos);
     if (hit && ttValue != VALUE_NOTYETDETERMINED &&
         ((ttValue > standPat && tte.bound() == BOUND_LOWER) || (ttValue < standPat && tte.bound() == BOUND_UPPER)))
       standPat = ttValue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/eval_cache.h"
 
 // Killer slots exist for plies 0..MAX_KILLER_PLY. Deeper nodes (reachable only through long
 // chains of extensions) share one pair of entries that is never written, so they try no
@@ -25,6 +26,7 @@ struct HistoryBlock {
   // Two per ply and side to move: entry 4 * ply + 2 * side is the newer, the next one the older.
   Move killers[KILLER_ENTRIES];
   Move noKillers[2];  // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
+  EvalCache evalCache;
 
   // The two killers of a node, always a valid pair.
   Move* killersAt(int ply, Color side) {

@@ -1,0 +1,32 @@
+// The evaluation cache: one search thread's memo of static evaluations. The
+// evaluation depends on the placement and the side to move alone, so a position met
+// again (a transposition the table no longer holds, or a quiescence node below the
+// table's reach) gets its value back without the work.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/material.h"
+
+struct EvalCache {
+  // 4096 one-word slots, 32 KB: small enough to stay near the processor (larger caches
+  // hit more often but measured slower). The low 12 bits of the key choose the slot;
+  // the slot keeps the key's upper 48 bits beside the 16-bit value, so a hit matches 60
+  // of the key's 64 bits (only bits 12-15 go unchecked).
+  static constexpr int SLOT_BITS = 12;
+  static constexpr uint64_t VALUE_MASK = 0xFFFF;
+  static_assert(SLOT_BITS <= 16, "the slot index must lie within the bits the value replaces");
+  uint64_t slots[1 << SLOT_BITS];
+
+  // Position::ongoingEvaluation through the cache: the value of a position whose game
+  // goes on (the position's own cached value when it has one).
+  Value evaluate(const Position& pos) {
+    if (pos.staticEval != VALUE_NOTYETDETERMINED) return pos.staticEval;
+    uint64_t& slot = slots[pos.hashKey & ((uint64_t(1) << SLOT_BITS) - 1)];
+    if (((slot ^ pos.hashKey) & ~VALUE_MASK) == 0) return Value(int16_t(slot & VALUE_MASK));
+    const Value v = pos.material->evaluationFunction(pos);
+    slot = (pos.hashKey & ~VALUE_MASK) | uint16_t(v);
+    return v;
+  }
+};
