@@ -10,11 +10,11 @@
 #include "eval/material.h"
 
 struct EvalCache {
-  // 4096 one-word slots, 32 KB: small enough to stay near the processor (larger caches
-  // hit more often but measured slower). The low 12 bits of the key choose the slot;
-  // the slot keeps the key's upper 48 bits beside the 16-bit value, so a hit matches 60
-  // of the key's 64 bits (only bits 12-15 go unchecked).
-  static constexpr int SLOT_BITS = 12;
+  // 8192 one-word slots, 64 KB: small enough to stay near the processor (a cache of
+  // 512 KB hits more often but measured slower). The low 13 bits of the key choose the
+  // slot; the slot keeps the key's upper 48 bits beside the 16-bit value, so a hit
+  // matches 61 of the key's 64 bits (only bits 13-15 go unchecked).
+  static constexpr int SLOT_BITS = 13;
   static constexpr uint64_t VALUE_MASK = 0xFFFF;
   static_assert(SLOT_BITS <= 16, "the slot index must lie within the bits the value replaces");
   uint64_t slots[1 << SLOT_BITS];

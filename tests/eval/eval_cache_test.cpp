@@ -16,7 +16,7 @@ Value direct(const Position& pos) { return pos.material->evaluationFunction(pos)
 // first sight or hit, must be the evaluation itself.
 TEST(EvalCache, AnswersAreTheEvaluationThroughHitsAndReplacements) {
   auto cache = std::make_unique<EvalCache>();
-  const auto fens = randomGamePositions(7, 90, 120);
+  const auto fens = randomGamePositions(7, 180, 120);
   ASSERT_GT(fens.size(), size_t(2) << EvalCache::SLOT_BITS);
   for (int pass = 0; pass < 2; ++pass)
     for (const auto& fen : fens) {
