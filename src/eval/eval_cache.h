@@ -1,10 +1,13 @@
-// The evaluation cache: one search thread's memo of static evaluations. The
-// evaluation depends on the placement and the side to move alone, so a position met
-// again (a transposition the table no longer holds, or a quiescence node below the
-// table's reach) gets its value back without the work.
+// The evaluation cache: one search thread's memo of static evaluations. Within one
+// search the evaluation depends on the placement and the side to move alone, so a
+// position met again (a transposition the table no longer holds, or a quiescence node
+// below the table's reach) gets its value back without the work. Between searches the
+// draw value that special endgames return may change (the side at the root, the
+// contempt), so every search starts with an empty cache.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/position.h"
 #include "eval/material.h"
@@ -18,6 +21,8 @@ struct EvalCache {
   static constexpr uint64_t VALUE_MASK = 0xFFFF;
   static_assert(SLOT_BITS <= 16, "the slot index must lie within the bits the value replaces");
   uint64_t slots[1 << SLOT_BITS];
+
+  void clear() { std::memset(slots, 0, sizeof slots); }
 
   // Position::ongoingEvaluation through the cache: the value of a position whose game
   // goes on (the position's own cached value when it has one).

@@ -92,6 +92,7 @@ void UCIInterface::debugQscore(const Tokens& tokens) {
     result = 0;
   }
   std::vector<const Position*> game;
+  engine->historyBlock->evalCache.clear();  // the contempt may have changed since the last search
   for (const Position* p = &currentPosition(); p; p = p->previous) game.push_back(p);
 
   double sum = 0;

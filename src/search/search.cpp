@@ -61,6 +61,7 @@ ValuedMove Search::think(const Position& position) {
   Position& root = rootPosition.get();
   root.pliesFromRoot = 0;
   rootSide = position.sideToMove;
+  historyBlock->evalCache.clear();  // its draw values were those of the previous root side
   transpositionTable.advanceGeneration();
   root.generateLegal();
   rootMoveCount = root.moveCount - 1;

@@ -146,6 +146,30 @@ TEST(Search, DrawsScoreTheDrawValue) {
   contempt = saved;
 }
 
+TEST(Search, DrawValuesFollowTheRootSideFromSearchToSearch) {
+  // A rook-pawn ending the defender holds: every position is worth -contempt to the side
+  // at the root. The same engine searches it with White to move, then after White's king
+  // move with Black to move: the second search's leaves were the first one's, with the
+  // other side at the root.
+  helperCount = 0;
+  int16_t saved = contempt;
+  contempt = 20;
+  auto s = std::make_unique<Search>();
+  s->newGameReset();
+  const struct {
+    const char* fen;
+    int depth;
+  } searches[] = {{"7k/8/7P/8/8/8/8/K7 w - - 0 1", 2}, {"7k/8/7P/8/8/8/8/1K6 b - - 1 1", 1}};
+  for (const auto& c : searches) {
+    transpositionTable.clear();
+    s->perSearchReset();
+    s->timeManager.initialise({.mode = TIME_DEPTH, .depth = c.depth});
+    CaptureCout out;
+    EXPECT_EQ(scoreOf(s->think(Position(c.fen))), -20) << c.fen;
+  }
+  contempt = saved;
+}
+
 TEST(Search, IsDeterministic) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   Result a = searchDepth(fen, 7);
