@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "eval/material.h"
 
 struct EvalCache {
   // 8192 one-word slots, 64 KB: small enough to stay near the processor (a cache of
@@ -25,12 +24,12 @@ struct EvalCache {
   void clear() { std::memset(slots, 0, sizeof slots); }
 
   // Position::ongoingEvaluation through the cache: the value of a position whose game
-  // goes on (the position's own cached value when it has one).
+  // goes on. A position that keeps its own value needs no slot.
   Value evaluate(const Position& pos) {
     if (pos.staticEval != VALUE_NOTYETDETERMINED) return pos.staticEval;
     uint64_t& slot = slots[pos.hashKey & ((uint64_t(1) << SLOT_BITS) - 1)];
     if (((slot ^ pos.hashKey) & ~VALUE_MASK) == 0) return Value(int16_t(slot & VALUE_MASK));
-    const Value v = pos.material->evaluationFunction(pos);
+    const Value v = pos.ongoingEvaluation();
     slot = (pos.hashKey & ~VALUE_MASK) | uint16_t(v);
     return v;
   }

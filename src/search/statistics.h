@@ -25,8 +25,8 @@ struct HistoryBlock {
   HistoryTable history;                  // [piece][origin][destination]
   // Two per ply and side to move: entry 4 * ply + 2 * side is the newer, the next one the older.
   Move killers[KILLER_ENTRIES];
-  Move noKillers[2];  // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
-  EvalCache evalCache;
+  Move noKillers[2];    // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
+  EvalCache evalCache;  // the thread's static evaluations, emptied by every search
 
   // The two killers of a node, always a valid pair.
   Move* killersAt(int ply, Color side) {

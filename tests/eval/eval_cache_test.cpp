@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "eval/eval_positions.h"
+#include "eval/material.h"
 
 namespace {
 

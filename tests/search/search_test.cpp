@@ -23,17 +23,24 @@ struct Result {
   std::string output;
 };
 
-Result searchDepth(const std::string& fen, int depth, bool uci = true) {
+// One search of `fen` to `depth` by the engine `s`, on one thread and an empty table.
+Result searchWith(Search& s, const std::string& fen, int depth) {
   helperCount = 0;  // one thread: the node counts are then reproducible
   transpositionTable.clear();
   Position pos(fen);
+  s.perSearchReset();
+  s.timeManager.initialise({.mode = TIME_DEPTH, .depth = depth});
+  CaptureCout out;
+  ValuedMove r = s.think(pos);
+  return {moveOf(r), scoreOf(r), s.nodes, out.text()};
+}
+
+// The same by a new engine.
+Result searchDepth(const std::string& fen, int depth, bool uci = true) {
   auto s = std::make_unique<Search>();
   s->uciOutput = uci;
   s->newGameReset();
-  s->timeManager.initialise({.mode = TIME_DEPTH, .depth = depth});
-  CaptureCout out;
-  ValuedMove r = s->think(pos);
-  return {moveOf(r), scoreOf(r), s->nodes, out.text()};
+  return searchWith(*s, fen, depth);
 }
 
 // Processor time of this process (all its threads), in microseconds.
@@ -151,22 +158,12 @@ TEST(Search, DrawValuesFollowTheRootSideFromSearchToSearch) {
   // at the root. The same engine searches it with White to move, then after White's king
   // move with Black to move: the second search's leaves were the first one's, with the
   // other side at the root.
-  helperCount = 0;
   int16_t saved = contempt;
   contempt = 20;
   auto s = std::make_unique<Search>();
   s->newGameReset();
-  const struct {
-    const char* fen;
-    int depth;
-  } searches[] = {{"7k/8/7P/8/8/8/8/K7 w - - 0 1", 2}, {"7k/8/7P/8/8/8/8/1K6 b - - 1 1", 1}};
-  for (const auto& c : searches) {
-    transpositionTable.clear();
-    s->perSearchReset();
-    s->timeManager.initialise({.mode = TIME_DEPTH, .depth = c.depth});
-    CaptureCout out;
-    EXPECT_EQ(scoreOf(s->think(Position(c.fen))), -20) << c.fen;
-  }
+  EXPECT_EQ(searchWith(*s, "7k/8/7P/8/8/8/8/K7 w - - 0 1", 2).score, -20);
+  EXPECT_EQ(searchWith(*s, "7k/8/7P/8/8/8/8/1K6 b - - 1 1", 1).score, -20);
   contempt = saved;
 }
 
