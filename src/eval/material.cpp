@@ -164,12 +164,18 @@ void applyOverrides() {
   setFunction({"KRPvKQ"}, evaluateKQKRP<BLACK>);
 }
 
-// The scratch entry of material outside the table; only its score changes.
+// The scratch entries of material outside the table, one without and one with the
+// tablebase flag (few enough men for the loaded tables); only their scores change.
 thread_local MaterialEntry scratchMaterial = {Eval(), 128, evaluateStandard, 0, 0};
+thread_local MaterialEntry scratchProbedMaterial = {Eval(), 128, evaluateStandard, MAT_TB_PROBE, 0};
+
+// The men count (kings included) up to which material is probed; 0: none.
+int probedMen = 0;
 
 }  // namespace
 
 void buildMaterialTable(int tablebaseMen) {
+  probedMen = tablebaseMen;
   std::fill(std::begin(MaterialTable), std::end(MaterialTable),
             MaterialEntry{Eval(-32767, -32767), 128, nullptr, 0, 0});
   Counts c;
@@ -199,8 +205,9 @@ Eval unusualMaterialScore(const Position& pos) {
 }
 
 const MaterialEntry* unusualMaterialEntry(const Position& pos) {
-  scratchMaterial.score = unusualMaterialScore(pos);
-  return &scratchMaterial;
+  MaterialEntry& e = popcount(pos.occupied()) <= probedMen ? scratchProbedMaterial : scratchMaterial;
+  e.score = unusualMaterialScore(pos);
+  return &e;
 }
 
 const MaterialEntry* materialEntryOf(const Position& pos) {

@@ -38,8 +38,10 @@ void buildMaterialTable(int tablebaseMen);
 // Piece values alone, White's view: the score of material outside the table.
 Eval unusualMaterialScore(const Position& pos);
 
-// Points the calling thread's scratch entry at the position's material (outside the
-// table) and returns it. Its phase, function, flags and top piece types are fixed.
+// Points one of the calling thread's two scratch entries at the position's material
+// (outside the table) and returns it: the one with MAT_TB_PROBE when the position has
+// no more men than the tablebases passed to buildMaterialTable, the other otherwise.
+// Their phase, function, flags and top piece types are fixed.
 const MaterialEntry* unusualMaterialEntry(const Position& pos);
 
 // The entry of the position's material key: its table slot, or the refreshed scratch

@@ -135,19 +135,38 @@ void UCIInterface::applySettingsFile() {
     if (line.empty() || line[0] == ';') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    if (!settings::findOption(key)) continue;
-    setOption({"setoption", "name", key, "value", line.substr(eq + 1)});
+    if (settings::Option* option = settings::findOption(line.substr(0, eq)))
+      applyOption(*option, {"setoption", "name", option->name, "value", line.substr(eq + 1)});
   }
 }
 
+// "setoption name <id> [value <x>]": the name may have several words and any case.
 void UCIInterface::setOption(const Tokens& tokens) {
-  if (tokens.size() < 4 || tokens[1] != "name") return;
-  const std::string& name = tokens[2];
+  if (tokens.size() < 3 || tokens[1] != "name") return;
+  size_t at = 2;
+  std::string given;
+  for (; at < tokens.size() && tokens[at] != "value"; ++at)
+    if (!tokens[at].empty()) given += (given.empty() ? "" : " ") + tokens[at];
+  if (given.empty()) return;
+  settings::Option* option = settings::findOption(given);
+  if (!option) {
+    printInfo("No such option: " + given);
+    return;
+  }
+  // The option classes read the value from token 4 on, after the declared name.
+  Tokens canonical = {"setoption", "name", option->name};
+  if (at < tokens.size()) canonical.insert(canonical.end(), tokens.begin() + long(at), tokens.end());
+  applyOption(*option, canonical);
+}
+
+// Stores the value (tokens as "setoption name <declared name> value ...") and applies
+// what the option changes outside its store.
+void UCIInterface::applyOption(settings::Option& option, const Tokens& tokens) {
+  const std::string& name = option.name;
   // These replace what a running search reads (the table, the castling rules): the
   // search is stopped first rather than pulled away under it.
-  if (name == "Hash" || name == "Clear" || name == "UCI_Chess960" || name == "SyzygyPath") stopEngineThread();
-  if (settings::Option* option = settings::findOption(name)) option->setFromTokens(tokens);
+  if (name == "Hash" || name == "Clear Hash" || name == "UCI_Chess960" || name == "SyzygyPath") stopEngineThread();
+  option.setFromTokens(tokens);
 
   if (name == "BookFile") {
     if (tokens.size() < 5) settings::setOption("OwnBook", "false");
@@ -161,13 +180,13 @@ void UCIInterface::setOption(const Tokens& tokens) {
       settings::findOption("Contempt")->set(std::to_string((2800 - rating) / 10));
       std::cout << OutputSync::Lock << "info string Contempt set to " << contempt << std::endl << OutputSync::Unlock;
     }
-  } else if (name == "Clear" && tokens[3] == "Hash") {
+  } else if (name == "Clear Hash") {
     transpositionTable.clear();
     clearPawnCache();
     engine->perSearchReset();
-  } else if (name == "Print" && tokens[3] == "Options") {
+  } else if (name == "Print Options") {
     settings::listInfo();
-  } else if (name == "MoveOverhead") {
+  } else if (name == "Move Overhead") {
     copyOverhead();
   } else if (name == "SyzygyProbeDepth") {
     syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
@@ -239,7 +258,7 @@ void UCIInterface::setPosition(const Tokens& tokens) {
 }
 
 // A negative overhead would plan past the end of the clock.
-void UCIInterface::copyOverhead() { moveOverhead = std::clamp(settings::getInt("MoveOverhead"), 0, 60000); }
+void UCIInterface::copyOverhead() { moveOverhead = std::clamp(settings::getInt("Move Overhead"), 0, 60000); }
 
 Position& UCIInterface::currentPosition() {
   if (!position) position = new Position();
@@ -255,18 +274,19 @@ void UCIInterface::go(const Tokens& tokens) {
   bool infinite = false, inSearchMoves = false;
   auto value = [&](size_t& i, auto& out) {
     // A keyword takes the next token only when it is a number; otherwise the keyword is ignored.
-    if (i + 1 < tokens.size() && parseNumber(tokens[i + 1], out)) ++i;
+    if (i + 1 < tokens.size() && parseNumber(tokens[i + 1], out)) return ++i, true;
+    return false;
   };
   for (size_t i = 1; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     bool keyword = true;
     if (t == (white ? "wtime" : "btime"))
-      value(i, limits.time);
+      limits.clockGiven |= value(i, limits.time);
     else if (t == (white ? "winc" : "binc"))
-      value(i, limits.increment);
+      limits.clockGiven |= value(i, limits.increment);
     else if (t == (white ? "btime" : "wtime") || t == (white ? "binc" : "winc")) {
       int ignored;
-      value(i, ignored);
+      limits.clockGiven |= value(i, ignored);
     } else if (t == "depth")
       value(i, limits.depth);
     else if (t == "nodes")
@@ -309,8 +329,7 @@ void UCIInterface::go(const Tokens& tokens) {
   limits.movesToGo = std::max(limits.movesToGo, 0);
   limits.depth = std::clamp(limits.depth, 0, 128);
   limits.nodes = std::max<int64_t>(limits.nodes, 0);
-  if (limits.mode == TIME_CLOCK && limits.time == 0 && limits.increment == 0 && limits.nodes < UNLIMITED)
-    limits.mode = TIME_NODES;
+  if (limits.mode == TIME_CLOCK && !limits.clockGiven && limits.nodes < UNLIMITED) limits.mode = TIME_NODES;
   limits.nodesTime = settings::getInt("Nodestime");
 
   engine->timeManager.initialise(limits);

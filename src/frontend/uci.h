@@ -12,6 +12,10 @@
 #include "board/position.h"
 #include "search/search.h"
 
+namespace settings {
+class Option;
+}
+
 class UCIInterface {
  public:
   explicit UCIInterface(Search* engine_) : engine(engine_) {}
@@ -30,6 +34,7 @@ class UCIInterface {
   void handshake();
   void applySettingsFile();
   void setOption(const Tokens& tokens);
+  void applyOption(settings::Option& option, const Tokens& tokens);
   void newGame();
   void setPosition(const Tokens& tokens);
   void go(const Tokens& tokens);

@@ -38,7 +38,7 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
   }
   int depth;
   if (!parseDepth(tokens[1], depth)) {
-    std::cout << tokens[1] << " is no valid depth!" << std::endl;
+    std::cout << printable(tokens[1]) << " is no valid depth!" << std::endl;
     return;
   }
   Position& pos = currentPosition();

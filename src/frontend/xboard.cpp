@@ -12,12 +12,6 @@
 
 namespace cecp {
 
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (c < ' ' || c > '~') c = '?';
-  return text;
-}
-
 XBoard::XBoard() : engine(std::make_unique<Search>()), position(new Position()) {
   std::cout << OutputSync::Lock << "# Waiting (constructor)" << std::endl << OutputSync::Unlock;
   engineThread = std::make_unique<std::thread>(&XBoard::run, this);

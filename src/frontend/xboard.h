@@ -24,10 +24,6 @@
 
 namespace cecp {
 
-// The text with "?" for every byte that is not printable ASCII: input echoed to the
-// GUI must not carry control bytes or broken characters into its output.
-std::string printable(std::string text);
-
 enum Mode : int32_t { Normal = 0, Force = 1, Analyze = 2 };
 enum EngineState : int32_t { Waiting = 0, Thinking = 1, Pondering = 2, Quit = 3 };
 

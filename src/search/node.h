@@ -16,11 +16,13 @@ enum class Variant {
   HELPER,       // helper thread: lockless table, only the stop flag ends it
 };
 
-// The clock and the node limit are looked at every 16384 nodes by the main thread.
+// The clock and the node limit are looked at every 16384 nodes by the main thread,
+// from the second iteration on: the first one (microseconds) always completes, so
+// that every answer is a searched move with a line.
 template <Variant V>
 inline void checkLimits(Search& s) {
   if constexpr (V != Variant::HELPER) {
-    if (!s.stop.load(std::memory_order_relaxed) && (s.nodes & 16383) == 0) {
+    if (!s.stop.load(std::memory_order_relaxed) && (s.nodes & 16383) == 0 && s.iterationDepth > 1) {
       if (currentTime() >= s.timeManager.hardDeadline.load(std::memory_order_relaxed) ||
           int64_t(s.nodes) >= s.timeManager.nodeLimit)
         s.stop.exchange(true);

@@ -13,6 +13,7 @@
 #include "search/node.h"
 #include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
+#include "tablebases/max_men.h"
 #include "util/output.h"
 
 int helperCount = 0;
@@ -55,6 +56,7 @@ ValuedMove Search::think(const Position& position) {
   std::lock_guard<std::mutex> lock(thinkLock);
   elapsed = 1;
   ponderMove = MOVE_NONE;
+  iterationDepth = 0;  // until the first iteration starts (a root without moves reports depth 0)
 
   // A private root copy and its legal moves.
   rootPosition.assign(position);
@@ -72,6 +74,9 @@ ValuedMove Search::think(const Position& position) {
   std::fill(std::begin(firstLinePV), std::end(firstLinePV), MOVE_NONE);
   tableShared = false;
   tbHits = 0;
+  // Every path below searches with this request's probing rule, the forced move's too;
+  // the root filter may switch it off again.
+  useTablebases = tbMaxMen > 0;
 
   // Nothing to search: no legal move, or only one.
   if (rootMoveCount <= 0) {
@@ -271,6 +276,9 @@ void Search::printInfoLine(int line, InfoBound bound) {
   const int threads = int(helperThreads.size()) + 1;
   if (uciOutput) {
     std::string pv = pvText(rootPosition.get(), iterationDepth);
+    // A search stopped by the GUI before its first line has nothing to report; a root
+    // without moves reports its score without a line.
+    if (pv.empty() && bound != InfoBound::NO_MOVE) return;
     uint64_t n = nodes * uint64_t(threads);
     std::ostringstream out;
     out << "info depth " << iterationDepth << " seldepth " << std::max(selDepth, iterationDepth) << " multipv "
@@ -283,9 +291,10 @@ void Search::printInfoLine(int line, InfoBound bound) {
       out << " upperbound";
     else if (bound == InfoBound::LOWER)
       out << " lowerbound";
-    int hashfull = sharedTable() ? transpositionTable.hashfullShared() : transpositionTable.hashfull();
+    const int hashfull = transpositionTable.hashfull();
     out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits " << tbHits
-        << " time " << elapsed << " pv " << pv;
+        << " time " << elapsed;
+    if (!pv.empty()) out << " pv " << pv;
     std::cout << OutputSync::Lock << out.str() << std::endl << OutputSync::Unlock;
   } else if (postOutput && iterationDepth >= 5) {
     int score = s > VALUE_MATE_THRESHOLD    ? 100000 + (VALUE_MATE - s)

@@ -34,7 +34,7 @@ void TimeManager::initialise(const SearchLimits& limits) {
     case TIME_DEPTH:
     case TIME_NODES:
     case TIME_INFINITE: mode = limits.mode; break;
-    default: allocate();
+    default: allocate(limits.clockGiven);
   }
 
   if (limits.ponder) {
@@ -45,9 +45,11 @@ void TimeManager::initialise(const SearchLimits& limits) {
   }
 }
 
-void TimeManager::allocate() {
-  // Without own time the search runs until stopped or until the depth limit.
-  if (time == 0) {
+void TimeManager::allocate(bool clockGiven) {
+  // Without own time the search runs until stopped or until the depth limit, unless
+  // the request carried a clock: then the own clock is used up (or was never sent)
+  // and the first iteration's move goes back at once.
+  if (time <= 0 && !clockGiven) {
     mode = TIME_INFINITE;
     return;
   }
@@ -56,13 +58,19 @@ void TimeManager::allocate() {
     mode = increment != 0 ? TIME_INCREMENT_AND_MOVES_TO_GO : TIME_MOVES_TO_GO;
   else
     mode = increment != 0 ? TIME_INCREMENT : TIME_SUDDEN_DEATH;
+  if (time <= 0) {
+    hardDeadline = softDeadline = start;
+    if (nodesTime > 0) nodeLimit = 0;
+    return;
+  }
   int64_t budget = int64_t(time) + int64_t(movesToGo) * increment;
   setDefaultOverhead(budget);
 
   int64_t hard = std::max(start + time - moveOverhead, start + 10);
   int64_t soft = movesToGo > 1 ? std::min((hard + start) / 2, start + budget / movesToGo) : hard;
-  // Without increment the last third of the clock is kept for the moves to come.
-  if (increment == 0 && movesToGo > 1) hard -= time / 3;
+  // Without increment the last third of the clock is kept for the moves to come. The
+  // floor applies after that: a tiny clock must not put the deadline before the start.
+  if (increment == 0 && movesToGo > 1) hard = std::max(hard - time / 3, start + 10);
   hardDeadline = hard;
   softDeadline = soft;
   if (nodesTime > 0) nodeLimit = (hard - start) * nodesTime;

@@ -11,7 +11,7 @@
 #include "board/types.h"
 #include "util/clock.h"
 
-// Milliseconds kept back per move for communication lag (the MoveOverhead option).
+// Milliseconds kept back per move for communication lag (the Move Overhead option).
 // When it is 0 at an allocation, it is set from the budget and kept from then on.
 extern int moveOverhead;
 
@@ -41,6 +41,10 @@ struct SearchLimits {
   int64_t start = currentTime();  // clock reading when the request arrived
   bool ponder = false;            // the deadlines are kept aside until the ponder hit
   int nodesTime = 0;              // the Nodestime option: nodes per ms instead of the clock; 0: off
+  // The request named a clock (either side's time or increment). Without own time the
+  // search then answers after its first iteration; a request without any clock and
+  // without own time searches until stopped.
+  bool clockGiven = false;
 };
 
 struct TimeManager {
@@ -75,6 +79,6 @@ struct TimeManager {
   bool continueSearch(int depth, ValuedMove best, int64_t nodes, int64_t now);
 
  private:
-  void allocate();
+  void allocate(bool clockGiven);
   double iterationFactor() const;
 };

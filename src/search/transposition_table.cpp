@@ -209,10 +209,14 @@ std::string TranspositionTable::sizeText() const {
   return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
-int TranspositionTable::hashfullShared() const {
-  int used = 0;
-  for (int i = 0; i < 1000; ++i) used += loadShared(clusters_[i / 4].entry[i % 4].keyWord) != 0;
-  return used;
+int TranspositionTable::hashfull() const {
+  const uint64_t sample = std::min<uint64_t>(1000, 4 * (mask_ + 1));
+  uint64_t used = 0;
+  for (uint64_t i = 0; i < sample; ++i) {
+    const TTEntry e{0, loadShared(clusters_[i / 4].entry[i % 4].data)};
+    used += e.bound() != BOUND_NONE && e.generation() == generation_;
+  }
+  return int(used * 1000 / sample);
 }
 
 bool TranspositionTable::dump(const std::string& fileName, const std::string& fen) const {

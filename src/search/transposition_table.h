@@ -112,11 +112,10 @@ class TranspositionTable {
   Move findMove(uint64_t key) const;
   Move findMoveShared(uint64_t key) const;
 
-  // Per mille of slots filled, from the single-thread fill count.
-  int hashfull() const { return int(fillCount_ * 1000 / (4 * (mask_ + 1))); }
-  // Per mille of occupied slots among the first 1000, for searches with helper threads,
-  // whose stores keep no count.
-  int hashfullShared() const;
+  // Per mille of the first 1000 slots (all of a smaller table) that hold an entry
+  // written or refreshed in this search's generation: how full the table is for the
+  // current search, older entries being free to replace. Any thread mode.
+  int hashfull() const;
 
   uint8_t generation() const { return generation_; }
   // Called once at the start of every search.

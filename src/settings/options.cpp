@@ -1,5 +1,7 @@
 #include "settings/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iostream>
 
@@ -86,9 +88,21 @@ void OptionString::setFromTokens(const std::vector<std::string>& tokens) {
   set(text);
 }
 
+bool NameLess::operator()(const std::string& a, const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 Option* findOption(const std::string& name) {
+  // Names that settings files and GUIs of earlier versions still send.
+  static const std::map<std::string, std::string, NameLess> formerNames = {{"MoveOverhead", "Move Overhead"}};
   auto& registry = optionRegistry();
   auto it = registry.find(name);
+  if (it != registry.end()) return it->second.get();
+  auto former = formerNames.find(name);
+  if (former == formerNames.end()) return nullptr;
+  it = registry.find(former->second);
   return it == registry.end() ? nullptr : it->second.get();
 }
 

@@ -80,16 +80,22 @@ class OptionButton : public Option {
   void setFromTokens(const std::vector<std::string>&) override {}
 };
 
-using Registry = std::map<std::string, std::unique_ptr<Option>>;
+// Option names are compared without regard to case, as the UCI protocol says, and the
+// listing comes in that order.
+struct NameLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+using Registry = std::map<std::string, std::unique_ptr<Option>, NameLess>;
 Registry& optionRegistry();
 
-// Values of registered options by their exact names.
+// Values of registered options by name (any case).
 int32_t getInt(const std::string& name);
 bool getBool(const std::string& name);
 std::string getString(const std::string& name);  // empty for an unknown name
 // Sets an option from text, registering an unknown name as a string option first.
 void setOption(const std::string& name, const std::string& text);
-// The option of that name, or null.
+// The option of that name in any case, or of a former name it still answers to
+// ("MoveOverhead" for "Move Overhead"); null when there is none.
 Option* findOption(const std::string& name);
 
 // Resizes the transposition table to `mb` megabytes; when the memory cannot be had,

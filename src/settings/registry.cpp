@@ -74,7 +74,7 @@ Registry buildRegistry() {
   add<OptionString>(r, "BookFile", "book.bin");
   add<OptionCheck>(r, "OwnBook", "false");
   add<OptionString>(r, "UCI_Opponent", "");
-  add<OptionSpin>(r, "MoveOverhead", "0", "0", "60000");
+  add<OptionSpin>(r, "Move Overhead", "0", "0", "60000");
   add<OptionSpin>(r, "Nodestime", "0", "0", "2147483647", true);
   add<OptionString>(r, "SyzygyPath", "");
   add<OptionSpin>(r, "SyzygyProbeDepth", std::to_string(syzygyProbeDepth), "0", "129");

@@ -104,12 +104,18 @@ bool filePath(const std::string& dir, const char* signature, const char* extensi
   return true;
 }
 
+// The first directory's regular file of that name, open for reading. Anything else
+// of the name (a FIFO, a directory, a device) counts as absent: a FIFO would block
+// the open, and neither can be mapped. The open itself never waits (O_NONBLOCK).
 int openFirst(const char* signature, const char* extension) {
   for (const std::string& dir : registry().directories) {
     char path[MAX_PATH_LENGTH + 1];
     if (!filePath(dir, signature, extension, path)) continue;
-    int fd = ::open(path, O_RDONLY);
-    if (fd >= 0) return fd;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
   }
   return -1;
 }
@@ -328,10 +334,14 @@ Mapping mapFile(const char* signature, const char* extension) {
   Mapping m;
   int fd = openFirst(signature, extension);
   if (fd < 0) return m;
+  // A file that cannot be mapped is handed on empty: the header decoder refuses it as
+  // damaged and the table is disabled, so the engine keeps running without it.
   struct stat st;
   if (::fstat(fd, &st) != 0 || st.st_size < 0) {
     ::close(fd);
-    fatal("CreateFileMapping() failed.");
+    report("CreateFileMapping() failed.");
+    m.kind = Mapping::EMPTY;
+    return m;
   }
   m.size = size_t(st.st_size);
   if (m.size == 0) {
@@ -362,7 +372,10 @@ Mapping mapFile(const char* signature, const char* extension) {
     char text[MAX_PATH_LENGTH + 80];
     std::snprintf(text, sizeof text, "MapViewOfFile() failed, name = %s%s, error = %lu.", signature, extension,
                   static_cast<unsigned long>(error));
-    fatal(text);
+    report(text);
+    m.size = 0;
+    m.kind = Mapping::EMPTY;
+    return m;
   }
   m.data = static_cast<const uint8_t*>(view);
   m.kind = Mapping::MAPPED;

@@ -173,6 +173,8 @@ bool setTablebasePath(const std::string& path) {
 
 bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count, Value& score) {
   std::lock_guard<std::mutex> lock(probeMutex());
+  // After a repetition a won root must make progress: quiet piece moves that do not
+  // shorten the distance are dropped. A drawn or lost root keeps its best defence.
   const bool repetition = repetitionSinceZeroing(pos);
   const TbBoard b = boardFromPosition(pos, pos.drawPlyCount);
   const bool castling = pos.castlingRights != 0;
@@ -191,7 +193,7 @@ bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count,
         if (resultClass(*e) < resultClass(r) || resultDistance(*e) >= 98) continue;
         const bool zeroing = resultPromotion(*e) || resultEnPassant(*e) || (b.pawns & squareBB[resultFrom(*e)]) ||
                              ((b.white | b.black) & squareBB[resultTo(*e)]);
-        if (repetition && !zeroing && resultDistance(*e) >= resultDistance(r)) continue;
+        if (repetition && resultClass(r) == CLASS_WIN && !zeroing && resultDistance(*e) >= resultDistance(r)) continue;
         if (moveToFront(b, *e, rootMoves, count, kept)) ++kept;
       }
       if (kept) {

@@ -11,6 +11,7 @@ namespace tb {
 // 4-9 to-square, 10-15 from-square, 16-18 promotion, 19 en passant, 20-31 |DTZ|.
 constexpr uint32_t RESULT_FAILED = 0xFFFFFFFF;
 constexpr int MAX_ROOT_RESULTS = MAX_TB_MOVES;
+constexpr int CLASS_WIN = 4;
 
 constexpr int resultClass(uint32_t r) { return int(r & 15); }
 constexpr Square resultTo(uint32_t r) { return Square((r >> 4) & 63); }

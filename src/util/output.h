@@ -16,7 +16,13 @@ extern int outputMode;
 enum class OutputSync { Lock, Unlock };
 std::ostream& operator<<(std::ostream& os, OutputSync sync);
 
-// One diagnostic line, prefixed "info string " (UCI), "# " (XBoard) or nothing.
+// The text with "?" for every byte that is not printable ASCII. Input echoed back
+// (a move, a FEN, an option name) may hold any bytes, and a client that decodes the
+// engine's output as UTF-8 must never meet an invalid sequence or a control character.
+std::string printable(std::string text);
+
+// One diagnostic line, prefixed "info string " (UCI), "# " (XBoard) or nothing; the
+// text goes out printable (above).
 void printInfo(std::string text);
 void printInfo(std::string text, std::string detail);
 

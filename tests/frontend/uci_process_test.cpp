@@ -87,7 +87,7 @@ TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
       "option name Clear Hash type button",
       "option name Contempt type spin default 0 min -1000 max 1000",
       "option name Hash type spin default 32 min 1 max 16384",
-      "option name MoveOverhead type spin default 0 min 0 max 60000",
+      "option name Move Overhead type spin default 0 min 0 max 60000",
       "option name MultiPV type spin default 1 min 1 max 216",
       "option name OwnBook type check default false",
       "option name Ponder type check default false",
@@ -149,7 +149,8 @@ TEST(UciProcess, SettingsFileIsAppliedAtTheHandshake) {
   std::filesystem::create_directories(dir);
   {
     std::ofstream ini(dir / "quillfen.ini");
-    ini << ";Hash=64\nHash=48\r\nBookFile=my book.bin\nFoo=1\nContempt = 9\nnonsense\n\nMultiPV=3\n";
+    ini << ";Hash=64\nHash=48\r\nBookFile=my book.bin\nFoo=1\nContempt = 9\nnonsense\n\nMultiPV=3\n"
+        << "moveoverhead=40\nSYZYGYPROBEDEPTH=5\n";
   }
   UciEngine e(dir.string());
   e.send("setoption name Print Options");
@@ -159,7 +160,63 @@ TEST(UciProcess, SettingsFileIsAppliedAtTheHandshake) {
   EXPECT_TRUE(has("info string BookFile my book.bin"));
   EXPECT_TRUE(has("info string Contempt 0"));
   EXPECT_TRUE(has("info string MultiPV 3"));
+  EXPECT_TRUE(has("info string Move Overhead 40"));  // by its former name, in another case
+  EXPECT_TRUE(has("info string SyzygyProbeDepth 5"));
   std::filesystem::remove_all(dir);
+}
+
+// Names are matched in any case, "Move Overhead" also by its former one-word name, and
+// a name the engine does not know is answered with a line instead of silence.
+TEST(UciProcess, OptionNamesIgnoreCaseAndUnknownOnesAreReported) {
+  UciEngine e;
+  struct Case {
+    const char* set;
+    const char* shown;  // "Print Options" line, or the answer to the setoption line
+  };
+  const Case cases[] = {
+      {"setoption name threads value 3", "info string Threads 3"},
+      {"setoption name HASH value 8", "info string Hash 8"},
+      {"setoption name Move Overhead value 50", "info string Move Overhead 50"},
+      {"setoption name MoveOverhead value 70", "info string Move Overhead 70"},
+      {"setoption name move  OVERHEAD value 90", "info string Move Overhead 90"},
+      {"setoption name clear hash", "info string Clear Hash "},
+      {"setoption name syzygyprobedepth value 3", "info string SyzygyProbeDepth 3"},
+      {"setoption name Thraeds value 2", "info string No such option: Thraeds"},
+      {"setoption name Move Overheat value 2", "info string No such option: Move Overheat"},
+  };
+  for (const auto& c : cases) {
+    e.send(c.set);
+    e.send("setoption name print options");
+    auto lines = e.until("info string UCI_Opponent");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << c.set;
+  }
+  e.send("setoption name Threads value 1");
+  e.sync();
+}
+
+// Input the engine repeats in a diagnostic may hold any bytes; what it prints is
+// printable ASCII, so that a client decoding its output as UTF-8 never fails.
+TEST(UciProcess, EchoedInputIsPrintable) {
+  UciEngine e;
+  const std::string bytes = "\x95\x2c\x72\xc0\x01\x7f";
+  e.send("position startpos moves e2e4 " + bytes);
+  e.send("position fen " + bytes + " w - - 0 1");
+  e.send("setoption name " + bytes + " value 1");
+  e.send("position startpos");
+  e.send("go depth 1 searchmoves " + bytes);
+  auto lines = e.until("bestmove");
+  ASSERT_FALSE(lines.empty());
+  e.send("perft " + bytes);
+  e.send("isready");
+  auto rest = e.until("readyok");
+  ASSERT_FALSE(rest.empty());
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  int echoed = 0;
+  for (const auto& l : lines) {
+    for (unsigned char c : l) EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << int(c) << " in: " << l;
+    echoed += l.find("?,r???") != std::string::npos;
+  }
+  EXPECT_EQ(echoed, 5) << "the bytes are shown, each replaced by '?'";
 }
 
 TEST(UciProcess, SearchesAndAnswersWithALegalMove) {
@@ -183,6 +240,9 @@ TEST(UciProcess, NoLegalMoveAnswersTheNullMove) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "bestmove 0000");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "info string No valid move!"), lines.end());
+  // Its line reports depth 0 and the score, with no (empty) variation, even after a search.
+  EXPECT_EQ(lines[0].rfind("info depth 0 seldepth 0 multipv 1 score cp 0 nodes 0 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].find(" pv"), std::string::npos) << lines[0];
 }
 
 // The forced-move answer once came from the previous search's first line with MultiPV.
@@ -381,6 +441,64 @@ TEST(UciProcess, TinyClocksAreAnsweredInTime) {
     ASSERT_GE(reported, 0) << c.go << ": no information line";
     EXPECT_LT(reported, c.budgetMs) << c.go;
   }
+}
+
+// A clock that is missing, used up or too short for the deadline arithmetic is still
+// answered with a searched move: the first iteration always completes, and every line
+// has a variation. Only a request without any clock or limit searches until "stop".
+TEST(UciProcess, MissingOrEmptyClocksAreAnsweredWithASearchedMove) {
+  UciEngine e;
+  const char* requests[] = {
+      "go btime 100",                    // White to move: only the other clock
+      "go wtime 0 btime 1000",           // a flagged own clock
+      "go wtime -50 btime 1000",         // a negative one
+      "go wtime 120 btime 120",          // deadline before the start once
+      "go wtime 10 btime 10",            // less than the floor
+      "go winc 100 binc 100",            // increments without clocks
+      "go wtime 0 btime 0 movestogo 5",  // both flagged
+  };
+  for (const char* go : requests) {
+    e.send("position startpos moves e2e4 e7e5");
+    e.send(go);
+    auto lines = e.until("bestmove", 5s);
+    ASSERT_FALSE(lines.empty()) << go << ": no answer";
+    const auto info = infoDepthLines(lines);
+    ASSERT_FALSE(info.empty()) << go;
+    for (const auto& l : info) {
+      const size_t at = l.find(" pv ");
+      EXPECT_TRUE(at != std::string::npos && at + 4 < l.size()) << go << ": " << l;
+      EXPECT_EQ(l.find(" nodes 0 "), std::string::npos) << go << ": " << l;
+    }
+    EXPECT_EQ(info.back().find(" pv " + bestMoveOf(lines)), info.back().find(" pv ")) << go;
+  }
+  e.send("position startpos");
+  e.send("go");
+  EXPECT_FALSE(hasBestMove(e.readFor(300ms))) << "go without limits searches until stop";
+  e.send("stop");
+  EXPECT_FALSE(e.until("bestmove").empty());
+}
+
+// hashfull shows how much of the table the current search has used: a short search
+// after a long one in a small table does not report the old entries.
+TEST(UciProcess, HashfullCountsTheCurrentSearchOnly) {
+  UciEngine e;
+  auto lastHashfull = [](const std::vector<std::string>& lines) {
+    const auto info = infoDepthLines(lines);
+    if (info.empty()) return -1;
+    const size_t at = info.back().find(" hashfull ");
+    return at == std::string::npos ? -1 : std::stoi(info.back().substr(at + 10));
+  };
+  e.send("setoption name Hash value 1");
+  e.send("position startpos");
+  e.send("go depth 10");
+  const int full = lastHashfull(e.until("bestmove", 60s));
+  EXPECT_GT(full, 300) << "a depth-10 search fills a good part of 1 MB";
+  e.send("ucinewgame");
+  e.send("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  e.send("go depth 2");
+  const int fresh = lastHashfull(e.until("bestmove"));
+  EXPECT_GE(fresh, 0);
+  EXPECT_LT(fresh, 20);
 }
 
 TEST(UciProcess, ClearHashEmptiesTheTable) {

@@ -27,7 +27,7 @@ TEST_F(TimeManagerTest, ClockAllocation) {
   };
   const Case cases[] = {
       {60000, 0, 30, TIME_MOVES_TO_GO, 39900, 2000},  {60000, 1000, 30, TIME_INCREMENT_AND_MOVES_TO_GO, 59900, 3000},
-      {50, 0, 30, TIME_MOVES_TO_GO, 10 - 50 / 3, 1},  // lower bound of the hard deadline, then the reserve
+      {50, 0, 30, TIME_MOVES_TO_GO, 10, 1},  // the reserve, then the lower bound: never before the start
       {60000, 1000, 0, TIME_INCREMENT, 59900, 59900}, {60000, 0, 1, TIME_MOVES_TO_GO, 59900, 59900},
   };
   for (const auto& c : cases) {
@@ -38,6 +38,21 @@ TEST_F(TimeManagerTest, ClockAllocation) {
     EXPECT_EQ(tm.hardDeadline - T0, c.hard) << c.time << "+" << c.inc << "/" << c.movesToGo;
     EXPECT_EQ(tm.softDeadline - T0, c.soft) << c.time << "+" << c.inc << "/" << c.movesToGo;
   }
+}
+
+// A request with a clock but no own time (missing, used up or negative) answers after
+// the first iteration; without any clock it searches until stopped.
+TEST_F(TimeManagerTest, AClockWithoutOwnTimeAnswersAfterTheFirstIteration) {
+  for (int time : {0, -20}) {
+    moveOverhead = 0;
+    tm.initialise({.mode = TIME_CLOCK, .time = time, .movesToGo = 30, .start = T0, .clockGiven = true});
+    EXPECT_EQ(tm.mode, TIME_MOVES_TO_GO) << time;
+    EXPECT_EQ(tm.hardDeadline, T0) << time;
+    EXPECT_FALSE(tm.continueSearch(1, best(1, 0), 20, T0)) << time;
+    EXPECT_EQ(moveOverhead, 0) << "no budget to set the overhead from";
+  }
+  tm.initialise({.mode = TIME_CLOCK, .movesToGo = 30, .start = T0});
+  EXPECT_EQ(tm.mode, TIME_INFINITE);
 }
 
 TEST_F(TimeManagerTest, OverheadIsSetOnceFromTheBudget) {

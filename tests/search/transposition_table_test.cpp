@@ -152,10 +152,16 @@ TEST(TranspositionTable, ProbeAndStoreRoundTripWithCounters) {
   EXPECT_EQ(copy.depth(), -2);
   EXPECT_EQ(copy.staticEval(), VALUE_NOTYETDETERMINED);
 
-  // 41 more entries in distinct slots: 42 of 4096 slots is 10 per mille.
+  // 41 more entries in distinct slots of clusters 1 to 41, inside the sample of the
+  // first 1000 slots (the first entry, in cluster 528, is not): 41 per mille. Entries
+  // of an older search do not count.
   for (uint64_t k = 1; k <= 41; ++k) put(*tt, k * 0x10000 + k, 0, BOUND_EXACT, 1, 1);
   EXPECT_EQ(tt->fillCount(), 42u);
-  EXPECT_EQ(tt->hashfull(), 10);
+  EXPECT_EQ(tt->hashfull(), 41);
+  tt->advanceGeneration();
+  EXPECT_EQ(tt->hashfull(), 0);
+  put(*tt, 5 * 0x10000 + 5, 0, BOUND_EXACT, 1, 1);  // a hit refreshes the entry's age
+  EXPECT_EQ(tt->hashfull(), 1);
   tt->clear();
   EXPECT_EQ(tt->hashfull(), 0);
   EXPECT_EQ(tt->findMove(key), MOVE_NONE);
@@ -282,7 +288,7 @@ TEST(TranspositionTable, SharedEntriesCarryTheXoredKey) {
   EXPECT_EQ(tt->findMove(key), MOVE_NONE);
   EXPECT_EQ(tt->probeCount(), 0u) << "shared probes keep no counters";
   EXPECT_EQ(tt->fillCount(), 0u);
-  EXPECT_EQ(tt->hashfullShared(), 1);
+  EXPECT_EQ(tt->hashfull(), 1);
 }
 
 TEST(TranspositionTable, ATornEntryFailsTheLocklessCheck) {

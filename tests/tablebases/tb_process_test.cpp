@@ -1,7 +1,10 @@
 // The tablebases as a GUI sees them: the engine binary with "SyzygyPath" set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/engine_process.h"
 #include "tb_test_util.h"
@@ -141,4 +144,88 @@ TEST(TablebaseProcess, PathWithoutTablesKeepsTheEngineRunning) {
     e.send("quit");
     EXPECT_EQ(e.process().waitExit(), 0);
   }
+}
+
+// After a repetition only a won root must make progress. A lost root keeps its longest
+// defence (h7g6, lost in 18), a drawn root all its drawing moves, and both are searched.
+TEST(TablebaseProcess, RepetitionRuleAppliesToWonRootsOnly) {
+  TbEngine e;
+  e.send("setoption name MultiPV value 5");
+  struct Case {
+    const char* position;
+    const char* expectedLine;  // a move the root filter must keep
+  };
+  const Case cases[] = {
+      {"8/7k/2K5/8/8/4R3/8/8 b - - 0 1 moves h7h8 c6d7 h8h7 d7c6", "h7g6"},
+      {"7R/8/3K4/6k1/8/6r1/8/8 b - - 0 1 moves g5g6 d6e7 g6g5 e7d6", "g5f4"},
+  };
+  for (const auto& c : cases) {
+    e.send(std::string("position fen ") + c.position);
+    e.send("go depth 3");
+    auto lines = e.until("bestmove");
+    ASSERT_FALSE(lines.empty()) << c.position;
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return startsWith(l, "info string Tablebase move");
+    })) << c.position;
+    auto moves = pvMoves(lines);
+    EXPECT_NE(std::find(moves.begin(), moves.end(), c.expectedLine), moves.end()) << c.position;
+  }
+}
+
+// The search after a forced move probes by the rules of its own request, not by those
+// the previous (filtered) search left behind.
+TEST(TablebaseProcess, ForcedMoveSearchProbesAfterAFilteredSearch) {
+  TbEngine e;
+  e.send("setoption name SyzygyProbeDepth value 1");
+  auto lines = e.search("8/8/8/8/8/2k5/8/KQ5r w - - 0 1", "movetime 200");  // filtered at the root
+  ASSERT_FALSE(lines.empty());
+  lines = e.search("8/R1p5/K5P1/r7/k7/8/8/8 w - - 0 1", "wtime 10000 btime 10000");  // one legal move
+  ASSERT_TRUE(contains(lines, "info string Only one valid move!"));
+  long long hits = 0;
+  for (const auto& l : lines)
+    if (size_t at = l.find(" tbhits "); startsWith(l, "info depth ") && at != std::string::npos)
+      hits = std::max(hits, std::stoll(l.substr(at + 8)));
+  EXPECT_GT(hits, 0);
+}
+
+// Material outside the engine's material table (two queens, three bishops) is probed
+// like any other of few enough men.
+TEST(TablebaseProcess, MaterialOutsideTheMaterialTableIsProbed) {
+  TbEngine e;
+  e.send("position fen 8/8/8/5Q2/2Q5/3K4/8/6k1 w - - 0 1");
+  e.send("tb");
+  auto lines = e.until("TB probe done!");
+  ASSERT_FALSE(lines.empty()) << "KQQvK not probed";
+  EXPECT_EQ(lines[0], "Win");
+  lines = e.search("8/8/8/5Q2/2Q5/3K4/8/6k1 w - - 0 1", "depth 4");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(" tbhits 1 ") != std::string::npos; }));
+}
+
+// Entries named like tables that are no regular files: a FIFO would block the open, a
+// directory cannot be mapped. Both count as absent; the regular tables beside them work.
+TEST(TablebaseProcess, FifosAndDirectoriesNamedLikeTablesAreSkipped) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quillfen-tb-odd-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "KRvK.rtbw");
+  ASSERT_EQ(mkfifo((dir / "KQvK.rtbw").c_str(), 0600), 0);
+  for (const char* name : {"KPvK.rtbw", "KPvK.rtbz"}) fs::copy_file(fs::path(fourManDir()) / name, dir / name);
+
+  TbEngine e("");
+  e.send("setoption name SyzygyPath value " + dir.string());
+  auto lines = e.sync();
+  ASSERT_FALSE(lines.empty()) << "the engine hangs on the FIFO";
+  EXPECT_FALSE(contains(lines, "info string Couldn't find any Tablebase files!!"));
+  for (const char* fen : {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "8/8/8/8/8/2k5/8/KR6 w - - 0 1"}) {
+    lines = e.search(fen, "depth 4");
+    EXPECT_FALSE(bestMoveOf(lines).empty()) << fen;
+  }
+  e.send("position fen 8/8/8/4P3/8/8/k7/4K3 w - - 0 80");
+  e.send("tb");
+  EXPECT_EQ(e.until("TB probe done!").front(), "Win");
+  e.sync();
+  e.send("quit");
+  EXPECT_EQ(e.process().waitExit(), 0);
+  fs::remove_all(dir);
 }
