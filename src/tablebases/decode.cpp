@@ -1,3 +1,18 @@
+// Reading a table file's header, and expanding one stored value.
+//
+// A file is a sequence of sections, all read in place from the mapping:
+//   1. a 4-byte magic number and a flags byte (bit 0: WDL values for both sides to
+//      move; bit 1: pawn tables split by the file of the leading pawn);
+//   2. the piece headers: for every stored side, the order in which the men are
+//      indexed (one nibble per side in each byte); pawn tables always have four;
+//   3. one compression header per sub-table (side, and file for pawn tables), which
+//      describes a canonical prefix code over symbols that each expand to a run of
+//      values (a symbol is a leaf value or a pair of two other symbols);
+//   4. DTZ files only: small maps from stored numbers to distances;
+//   5. per sub-table an index table (every 2^idxBits values, the block and the offset
+//      where that value lies), a size table (values per block) and the data blocks.
+// Every section is checked against the file's size before it is used: a damaged file
+// is refused here, never read past its end later.
 #include "tablebases/decode.h"
 
 #include "tablebases/indexing.h"
@@ -22,6 +37,8 @@ struct Reader {
   void alignTo(size_t a) { pos = (pos + a - 1) / a * a; }
 };
 
+// The run length of every symbol. A pattern is 3 bytes: two 12-bit symbol numbers,
+// left then right; a right half of all ones marks a leaf whose value is the low byte.
 // Values a symbol expands to (minus one), for every symbol, walking the pair tree
 // without recursion; a pattern that refers to itself through its parts is a damaged file.
 bool computeSymLen(const uint8_t* patterns, uint32_t numSyms, uint16_t* symLen) {
@@ -67,6 +84,10 @@ bool computeSymLen(const uint8_t* patterns, uint32_t numSyms, uint16_t* symLen) 
 }
 
 // One pair-coding header at the reader's position; `positions` is the sub-table's size.
+// Layout: flags; then, unless flag bit 7 says the whole sub-table is one value (the
+// next byte), the block size and index spacing as powers of two, the extra and real
+// block counts, the longest and shortest code lengths, for each length the number of
+// its first symbol, the symbol count and the 3-byte symbol patterns (padded to even).
 bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_t>& symLenStorage) {
   if (!r.has(1)) return false;
   const uint8_t* h = r.at();
@@ -101,7 +122,9 @@ bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_
   symLenStorage.resize(symLenStorage.size() + d.numSyms);
   if (!computeSymLen(d.symPatterns, d.numSyms, symLenStorage.data() + d.symLenOffset)) return false;
 
-  // Left-justified lower bound of the codes of each length, longest length 0.
+  // The code is canonical: longer codes are numerically smaller. For each length the
+  // smallest code, left-justified in 32 bits, lets the decoder find a code's length by
+  // comparing the next 32 bits against these bounds (the longest length's bound is 0).
   int64_t base[33];
   base[lengths - 1] = 0;
   for (int i = lengths - 2; i >= 0; --i) {
@@ -119,6 +142,10 @@ bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_
 }
 
 // Piece header of one stored side: order nibble, piece list, group sizes and factors.
+// The men of one kind and colour form a group indexed as a set (a binomial number);
+// the leading group (three or two men without pawns, the leading pawns with them) has
+// its own encoding. `order` (and `order2` for the second pawn colour) says where in
+// the mixed-radix index the leading group's digit goes; the factors are the weights.
 bool setupSide(const TableInfo& info, const uint8_t* pieceBytes, int shift, int order, int order2, int file,
                SideData& s) {
   const int num = info.num;
@@ -214,7 +241,8 @@ bool placeData(Reader& r, PairsData& d) {
   return true;
 }
 
-// DTZ value maps of one sub-table: four maps of a length byte and that many values.
+// DTZ value maps of one sub-table: four maps of a length byte and that many values,
+// one per class of result; a stored number is an index into its class's map.
 bool readMaps(Reader& r, const uint8_t* mapStart, DecodedTable& t, int file) {
   for (int k = 0; k < 4; ++k) {
     if (!r.has(1)) return false;
@@ -229,6 +257,8 @@ bool readMaps(Reader& r, const uint8_t* mapStart, DecodedTable& t, int file) {
 
 }  // namespace
 
+// The sections in file order (see the top of this file). Only pointers into the
+// mapping and the symbol lengths are kept; values are expanded at probe time.
 bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedTable& t) {
   Reader r{file.data, file.size, 0};
   if (!file.data || !r.has(5) || readU32(file.data) != (dtz ? DTZ_MAGIC : WDL_MAGIC)) return false;
@@ -265,6 +295,7 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
   }
   r.alignTo(2);
 
+  // Compression headers, in sub-table order (file, then side).
   for (int f = 0; f < t.files; ++f)
     for (int s = 0; s < t.sides; ++s)
       if (!setupPairs(r, t.side[f][s].size, t.pairs[f][s], t.symLenStorage)) return false;
@@ -277,6 +308,7 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
     r.alignTo(2);
   }
 
+  // All index tables, then all size tables, then all data (each on a 64-byte boundary).
   for (int f = 0; f < t.files; ++f)
     for (int s = 0; s < t.sides; ++s)
       if (!placeIndex(r, t.pairs[f][s])) return false;
@@ -292,6 +324,10 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
   return true;
 }
 
+// Value number idx of a sub-table: the index table points near it (block and offset
+// of the value at the middle of each stretch of 2^idxBits), the size table walks to
+// the block that holds it, and the block's codes are read until the symbol whose run
+// covers it; that symbol's pair tree is then descended to the one leaf.
 bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   if (d.idxBits == 0) {
     value = d.constValue;
@@ -300,6 +336,8 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   const uint64_t main = idx >> d.idxBits;
   if (main >= d.indexEntries) return false;
   const uint8_t* entry = d.indexTable + 6 * main;
+  // The entry holds the block and offset of the stretch's middle value; lit is how far
+  // the wanted value lies from the start of that block (negative: in an earlier one).
   int64_t block = readU32(entry);
   int64_t lit = int64_t(idx & ((uint64_t(1) << d.idxBits) - 1)) - (int64_t(1) << (d.idxBits - 1)) + readU16(entry + 4);
   if (block >= d.sizeEntries) return false;
@@ -346,6 +384,7 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
       avail += 32;
     }
   }
+  // Down the symbol's pair tree to the leaf that holds value number lit of its run.
   while (d.symLen[sym] != 0) {
     const uint8_t* w = d.symPatterns + 3 * sym;
     const uint32_t left = w[0] | (w[1] & 0x0F) << 8;
