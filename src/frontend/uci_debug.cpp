@@ -13,6 +13,7 @@
 #include "tools/bench.h"
 #include "tools/perft.h"
 #include "util/clock.h"
+#include "util/number.h"
 #include "util/output.h"
 
 namespace {
@@ -20,13 +21,7 @@ namespace {
 constexpr int BENCH_DEPTH = 12;
 
 bool parseDepth(const std::string& token, int& depth) {
-  size_t used = 0;
-  try {
-    depth = std::stoi(token, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == token.size() && depth > 0 && depth <= MAX_PERFT_DEPTH;
+  return parseNumber(token, depth) && depth > 0 && depth <= MAX_PERFT_DEPTH;
 }
 
 }  // namespace
