@@ -77,7 +77,7 @@ uninstall:
 
 # Installs into a scratch DESTDIR, checks the files, uninstalls and checks that none is left.
 test-install:
-	scripts/check_install.sh
+	scripts/check_install.sh JOBS=$(JOBS) WERROR=$(WERROR) ARCH=$(ARCH)
 
 profile:
 ifeq ($(PGO),on)
