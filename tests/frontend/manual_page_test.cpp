@@ -55,19 +55,21 @@ std::map<std::string, std::string> documentedOptions(const std::vector<std::stri
 
 }  // namespace
 
+// Every installed linter finds nothing to say.
 TEST(ManualPage, LintIsClean) {
   ASSERT_FALSE(manualPage().empty()) << QUILLFEN_MANUAL_PAGE;
-  std::string command;
-  if (haveCommand("groff"))
-    command = "groff -ww -z -man " QUILLFEN_MANUAL_PAGE;
-  else if (haveCommand("mandoc"))
-    command = "mandoc -T lint -W warning " QUILLFEN_MANUAL_PAGE;
-  else
-    GTEST_SKIP() << "neither groff nor mandoc is installed";
-  int status = 0;
-  const std::string messages = runCommand(command, status);
-  EXPECT_EQ(status, 0) << messages;
-  EXPECT_EQ(messages, "");
+  int linters = 0;
+  const char* const LINTERS[][2] = {{"groff", "groff -ww -z -man " QUILLFEN_MANUAL_PAGE},
+                                    {"mandoc", "mandoc -T lint " QUILLFEN_MANUAL_PAGE}};
+  for (const auto& [tool, command] : LINTERS) {
+    if (!haveCommand(tool)) continue;
+    ++linters;
+    int status = 0;
+    const std::string messages = runCommand(command, status);
+    EXPECT_EQ(status, 0) << command << ": " << messages;
+    EXPECT_EQ(messages, "") << command;
+  }
+  if (linters == 0) GTEST_SKIP() << "neither groff nor mandoc is installed";
 }
 
 TEST(ManualPage, NamesTheVersionAndDocumentsEveryListedOption) {
@@ -94,9 +96,10 @@ TEST(ManualPage, NamesTheVersionAndDocumentsEveryListedOption) {
     listed.insert(name);
     auto found = documented.find(name);
     ASSERT_NE(found, documented.end()) << "not in the manual page: " << name;
-    std::string text = found->second;
     // roff writes a minus sign as \-
-    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+    std::string text;
+    for (char c : found->second)
+      if (c != '\\') text += c;
     EXPECT_EQ(text.rfind(m[2].str() + ",", 0) == 0 || text.rfind(m[2].str() + ".", 0) == 0, true) << text;
     if (m[3].matched && name != "Threads") {  // Threads defaults to the machine's processors
       EXPECT_NE(text.find("default " + m[3].str()), std::string::npos) << text;
