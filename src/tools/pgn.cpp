@@ -142,7 +142,10 @@ std::string PgnGame::tag(std::string_view name) const {
   return {};
 }
 
-std::vector<PgnGame> parsePgn(std::string_view text) { return PgnReader(text).read(); }
+std::vector<PgnGame> parsePgn(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+  return PgnReader(text).read();
+}
 
 std::string pgnQuoted(std::string_view value) {
   std::string out = "\"";

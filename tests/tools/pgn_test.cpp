@@ -8,7 +8,7 @@
 // and a last game that the file ends before its result.
 TEST(Pgn, ReadsTagsAndTheMainLine) {
   const char* text =
-      "% produced by hand\n"
+      "\xEF\xBB\xBF% produced by hand, with a byte order mark\n"
       "[Event \"A \\\"quoted\\\" event\"]\n"
       "[White \"W\\\\X\"]\n"
       "[Result \"1-0\"]\n"
