@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "board/castling.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "board/san.h"
 #include "eval/pawns.h"
@@ -176,9 +177,17 @@ Result analysePosition(const Line& line, int ply, const Options& o) {
   r.score = scoreOf(best);
   r.depth = search->iterationDepth;
   r.nodes = search->nodes;
-  for (Move m : search->rootPV) {
+  // The searched line, continued from the table as the search's own output does.
+  std::istringstream words(search->pvText(search->rootPosition.get(), std::max(r.depth, 1)));
+  const Position* current = &position;
+  std::deque<Position> variation;
+  for (std::string word; words >> word;) {
+    const Move m = legalMoveFromText(word, *current);
     if (!m) break;
     r.pv.push_back(m);
+    variation.emplace_back(current);
+    variation.back().makeMove(m);
+    current = &variation.back();
   }
   if (r.pv.empty() || r.pv[0] != moveOf(best)) r.pv.assign(1, moveOf(best));
   return r;
