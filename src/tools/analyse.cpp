@@ -46,6 +46,9 @@ constexpr const char* USAGE =
     "  --format F      pgn or epd (default: pgn for a .pgn file, else epd)\n"
     "  --output FILE   the annotated PGN or the EPD lines (default: standard output)\n"
     "  --svg FILE      the evaluation graph of a PGN's games (default: none)\n"
+    "  --part K/N      only the K-th of N equal runs of games or lines, so that N jobs\n"
+    "                  (on other machines) share a file: their outputs, joined in order\n"
+    "                  of K, are the output of the whole file\n"
     "  --quiet         no progress lines on standard error\n";
 
 struct Options {
@@ -57,6 +60,7 @@ struct Options {
   std::string format;
   std::string output = "-";
   std::string svg;
+  int part = 1, parts = 1;
   bool quiet = false;
 };
 
@@ -98,6 +102,17 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args) {
     int64_t n = 0;
     if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--part" && hasValue) {
+      const std::string& value = args[++i];
+      const size_t slash = value.find('/');
+      int64_t k = 0, total = 0;
+      if (slash == std::string::npos || !readNumber(value.substr(slash + 1), total, 1, 1 << 20) ||
+          !readNumber(value.substr(0, slash), k, 1, total)) {
+        std::cerr << "analyse: --part takes K/N with 1 <= K <= N\n";
+        return std::nullopt;
+      }
+      o.part = int(k);
+      o.parts = int(total);
     } else if (a == "--nodes" && hasValue && readNumber(args[++i], n, 1, INT64_MAX / 2)) {
       o.nodes = n;
     } else if (a == "--depth" && hasValue && readNumber(args[++i], n, 1, 127)) {
@@ -375,8 +390,18 @@ std::string readFile(const std::string& name, bool& ok) {
   return text.str();
 }
 
-// Games become lines; a move that is not legal ends its game's line there.
-std::vector<Line> linesFromPgn(std::vector<PgnGame>& games) {
+// The part's run of the items: the K-th of N runs that differ in length by one at most.
+template <typename T>
+size_t keepPart(std::vector<T>& items, const Options& o) {
+  const size_t first = items.size() * size_t(o.part - 1) / size_t(o.parts);
+  const size_t end = items.size() * size_t(o.part) / size_t(o.parts);
+  items = std::vector<T>(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(end));
+  return first;
+}
+
+// Games become lines; a move that is not legal ends its game's line there. Games are
+// numbered in messages from firstNumber.
+std::vector<Line> linesFromPgn(std::vector<PgnGame>& games, size_t firstNumber) {
   std::vector<Line> lines;
   for (size_t g = 0; g < games.size(); ++g) {
     PgnGame& game = games[g];
@@ -386,14 +411,15 @@ std::vector<Line> linesFromPgn(std::vector<PgnGame>& games) {
     line.fen = game.tag("FEN").empty() ? Position::START_FEN : game.tag("FEN");
     std::deque<Position> chain(1);
     if (!setStart(chain.back(), line)) {
-      std::cerr << "analyse: game " << g + 1 << ": FEN refused, game skipped\n";
+      std::cerr << "analyse: game " << firstNumber + g << ": FEN refused, game skipped\n";
       line.fen = Position::START_FEN;
       game.moves.clear();
     }
     for (const std::string& text : game.moves) {
       const Move m = sanToMove(text, chain.back());
       if (!m) {
-        std::cerr << "analyse: game " << g + 1 << ": illegal move " << text << ", the rest of the game skipped\n";
+        std::cerr << "analyse: game " << firstNumber + g << ": illegal move " << text
+                  << ", the rest of the game skipped\n";
         break;
       }
       line.san.push_back(moveToSan(m, chain.back()));
@@ -580,11 +606,13 @@ int runAnalyser(const std::vector<std::string>& args) {
   std::vector<int> recordJob;  // per EPD record: its job, or -1 for a refused FEN
   if (o.format == "pgn") {
     games = parsePgn(text);
-    lines = linesFromPgn(games);
+    const size_t first = keepPart(games, o);
+    lines = linesFromPgn(games, first + 1);
     for (size_t g = 0; g < lines.size(); ++g)
       for (size_t ply = 1; ply <= lines[g].moves.size(); ++ply) jobs.push_back({int(g), int(ply)});
   } else {
     records = parseEpd(text);
+    keepPart(records, o);
     for (const EpdRecord& r : records) {
       Line line;
       line.fen = r.fen;

@@ -120,13 +120,19 @@ TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
 }
 
 // The test suite's positions: one line per position, with depth, nodes, a score, a
-// legal best move and a variation that starts with it; the suite's own id is kept.
+// legal best move and a variation that starts with it; the suite's own id is kept. The
+// same from one worker, from four, and from three parts of the file run apart.
 TEST(Analyse, EpdPositionsAnalysedAlikeByOneAndFourWorkers) {
   const Analysis one = analyse(DATA + "positions.epd", "--nodes 4000 --quiet", 1);
   const Analysis four = analyse(DATA + "positions.epd", "--nodes 4000 --quiet", 4);
   ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(one.output, four.output);
   EXPECT_EQ(one.err, "");
+  // Parts of the file analysed apart (as on other machines), joined in order: the same.
+  std::string joined;
+  for (const char* part : {"1/3", "2/3", "3/3"})
+    joined += analyse(DATA + "positions.epd", std::string("--nodes 4000 --quiet --part ") + part, 2).output;
+  EXPECT_EQ(joined, one.output);
 
   buildTables();
   std::istringstream in(one.output), suite(readText(DATA + "positions.epd"));
@@ -158,6 +164,8 @@ TEST(Analyse, BadArgumentsAndMissingInput) {
                                          {DATA + "positions.epd --nodes 0", 2},
                                          {DATA + "positions.epd --jobs x", 2},
                                          {DATA + "positions.epd --frobnicate", 2},
+                                         {DATA + "positions.epd --part 3/2", 2},
+                                         {DATA + "positions.epd --part 1", 2},
                                          {"/nonexistent/file.pgn", 1}}) {
     const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + c.args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
