@@ -51,8 +51,9 @@ bool haveCommand(const std::string& name) {
 
 }  // namespace
 
-// Games with comments, variations, glyphs and a position set up by FEN: one eval
-// comment after every move of the main line, the same from one worker as from four.
+// Games with comments, variations, glyphs, a position set up by FEN and a Chess960
+// game with castlings: one eval comment after every move of the main line, the same
+// from one worker as from four.
 TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
   const Analysis one = analyse(DATA + "games.pgn", "--nodes 3000", 1);
   const Analysis four = analyse(DATA + "games.pgn", "--nodes 3000", 4);
@@ -66,13 +67,14 @@ TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
 
   // Read back: the main lines as the input has them, each move followed by its comment.
   std::vector<PgnGame> games = parsePgn(one.output);
-  ASSERT_EQ(games.size(), 3u);
-  const size_t moves[] = {28, 7, 1};
+  ASSERT_EQ(games.size(), 4u);
+  const size_t moves[] = {28, 7, 1, 12};
   for (size_t g = 0; g < games.size(); ++g) EXPECT_EQ(games[g].moves.size(), moves[g]) << g;
   EXPECT_EQ(games[0].tag("Black"), "Beta \"B\"");
   EXPECT_EQ(games[1].moves.back(), "Qxf7#");
   EXPECT_EQ(games[2].moves[0], "O-O-O");
   EXPECT_EQ(games[2].result, "*");
+  EXPECT_EQ(games[3].moves[8], "O-O");
 
   const std::regex token("\\{\\[%eval (?:#[+-]?\\d+|-?\\d+\\.\\d\\d)\\]\\}|\\{|\\d+\\.(?:\\.\\.)?|[^\\s{]+");
   size_t game = 0, pending = 0, comments = 0;
@@ -101,7 +103,7 @@ TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
       }
     }
   }
-  EXPECT_EQ(game, 3u);
+  EXPECT_EQ(game, 4u);
   // The mate in the second game is White's: mate in one before it, mate given after it.
   std::string flat = one.output;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
@@ -113,7 +115,7 @@ TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
   std::ofstream(svg) << one.svg;
   const std::string check =
       "python3 -c \"import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
-      "sys.exit(0 if len(d.getElementsByTagName('polyline')) == 3 else 1)\" " +
+      "sys.exit(0 if len(d.getElementsByTagName('polyline')) == 4 else 1)\" " +
       svg.string();
   EXPECT_EQ(std::system(check.c_str()), 0) << one.svg;
   fs::remove(svg);
