@@ -570,6 +570,18 @@ void writePgnGame(std::ostream& out, const PgnGame& game, const Line& line, cons
   out << text << row << "\n\n";
 }
 
+// "White - Black, Event, Result" with what the tags give, else the game's number.
+std::string gameTitle(const PgnGame& game, size_t number) {
+  std::string title;
+  if (!game.tag("White").empty() || !game.tag("Black").empty()) title = game.tag("White") + " - " + game.tag("Black");
+  if (!game.tag("Event").empty()) {
+    if (!title.empty()) title += ", ";
+    title += game.tag("Event");
+  }
+  if (title.empty()) title = "Game " + std::to_string(number);
+  return title + ", " + game.result;
+}
+
 std::ostream* openOutput(const std::string& name, std::ofstream& file) {
   if (name == "-") return &std::cout;
   file.open(name, std::ios::binary);
@@ -647,7 +659,7 @@ int runAnalyser(const std::vector<std::string>& args) {
     for (size_t g = 0; g < games.size(); ++g) {
       writePgnGame(*out, games[g], lines[g], results, first);
       EvalGraph graph;
-      graph.title = games[g].tag("White") + " - " + games[g].tag("Black") + "  " + games[g].result;
+      graph.title = gameTitle(games[g], g + 1);
       Position start;
       setStart(start, lines[g]);
       for (size_t i = 0; i < lines[g].moves.size(); ++i) {

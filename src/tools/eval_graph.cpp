@@ -69,9 +69,12 @@ void writeEvalGraphs(std::ostream& out, const std::vector<EvalGraph>& graphs) {
       out << "<polyline fill=\"none\" stroke=\"#1f4e79\" stroke-width=\"1.5\" points=\"";
       for (size_t i = 0; i < n; ++i) out << (i ? " " : "") << number(x(i)) << ',' << number(y(graph.values[i]));
       out << "\"/>\n";
+      if (n == 1)  // a line of one point shows nothing
+        out << "<circle cx=\"" << number(x(0)) << "\" cy=\"" << number(y(graph.values[0]))
+            << "\" r=\"3\" fill=\"#1f4e79\"/>\n";
     }
     out << "<text x=\"" << number(right) << "\" y=\"" << number(top + PLOT + 14) << "\" text-anchor=\"end\">" << n
-        << " plies</text>\n</g>\n";
+        << (n == 1 ? " ply" : " plies") << "</text>\n</g>\n";
   }
   out << "</svg>\n";
 }
