@@ -309,17 +309,19 @@ bool runWorkers(const std::vector<Line>& lines, const std::vector<Job>& jobs, co
 
   size_t next = 0, done = 0;
   Progress progress(jobs.size(), o.quiet);
+  bool ok = true;
   auto feed = [&](Worker& w) {
     if (next < jobs.size()) {
-      if (writeAll(w.toWorker, std::to_string(next++) + "\n")) ++w.busy;
+      ok &= writeAll(w.toWorker, std::to_string(next++) + "\n");  // fails when the worker is gone
+      ++w.busy;
     } else if (w.toWorker >= 0) {
       close(w.toWorker);  // no more work: the worker ends
       w.toWorker = -1;
     }
   };
   for (Worker& w : workers) feed(w);
-  bool ok = true;
   while (done < jobs.size() && ok) {
+    if (std::none_of(workers.begin(), workers.end(), [](const Worker& w) { return w.fromWorker >= 0; })) break;
     std::vector<pollfd> fds;
     for (const Worker& w : workers) fds.push_back({w.fromWorker, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
@@ -353,6 +355,7 @@ bool runWorkers(const std::vector<Line>& lines, const std::vector<Job>& jobs, co
     progress.update(done);
   }
   for (Worker& w : workers) {
+    if (!ok) kill(w.pid, SIGTERM);  // what the others still search is of no use now
     if (w.toWorker >= 0) close(w.toWorker);
     if (w.fromWorker >= 0) close(w.fromWorker);
     int status = 0;
