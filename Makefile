@@ -5,6 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 # WERROR=ON makes every warning an error (CI).
 WERROR ?= OFF
+# make install: PREFIX and DESTDIR as usual.
+PREFIX ?= /usr/local
+DESTDIR ?=
+BINDIR = $(DESTDIR)$(PREFIX)/bin
+MAN6DIR = $(DESTDIR)$(PREFIX)/share/man/man6
 CTEST_FLAGS = --output-on-failure -j $(JOBS)
 
 RELEASE = build/release
@@ -20,28 +25,59 @@ TSAN = build/tsan
 # changed, and then the whole engine is compiled again, so that no part of it keeps the
 # counts of an older training. (One thread: the counts, and so the build, are the same
 # on every run.)
+# A compiler named on the command line (make CXX=clang++, as testing frameworks do) builds
+# both stages. The profile format is GCC's: another compiler builds without a profile.
+ifeq ($(origin CXX),command line)
+COMPILER_FLAGS = -DCMAKE_CXX_COMPILER=$(CXX)
+ifeq ($(shell $(CXX) --version 2>/dev/null | grep -ci clang),0)
+PGO ?= on
+else
+PGO ?= off
+endif
+endif
 PGO ?= on
 ifeq ($(PGO),on)
 PROFILE_FLAGS = -DQUILLFEN_PROFILE=use -DQUILLFEN_PROFILE_DIR=$(PROFILE) -DQUILLFEN_PROFILE_ID=$$(cat $(PROFILE)/trained)
 else
 PROFILE_FLAGS = -DQUILLFEN_PROFILE=
 endif
-RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR)
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUILLFEN_ARCH=$(ARCH) -DQUILLFEN_WERROR=$(WERROR) $(COMPILER_FLAGS)
 
-.PHONY: all build engine profile run test test-slow test-debug test-asan test-tsan bench speed speed-perft format \
-  format-check clean
+.PHONY: all build engine exe profile run install uninstall test test-slow test-debug test-asan test-tsan test-install \
+  bench speed speed-perft format format-check clean
 
+# make EXE=path (testing frameworks build so): the optimised engine alone, copied to path.
+ifdef EXE
+all: exe
+else
 all: build
+endif
 
 # The engine and the tests.
 build: profile
-	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS) -DQUILLFEN_TESTS=ON
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
-# The engine alone.
+# The engine alone (and its manual page), without the tests: no test framework needed.
 engine: profile
-	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS)
+	$(CMAKE) -S . -B $(RELEASE) $(RELEASE_FLAGS) $(PROFILE_FLAGS) -DQUILLFEN_TESTS=OFF
 	$(CMAKE) --build $(RELEASE) -j $(JOBS) --target quillfen
+
+exe: engine
+	@test -n "$(EXE)" || { echo "make exe EXE=path/to/binary"; exit 2; }
+	cp $(RELEASE)/quillfen $(EXE)
+
+install: engine
+	install -d $(BINDIR) $(MAN6DIR)
+	install -m 755 $(RELEASE)/quillfen $(BINDIR)/quillfen
+	install -m 644 $(RELEASE)/quillfen.6 $(MAN6DIR)/quillfen.6
+
+uninstall:
+	rm -f $(BINDIR)/quillfen $(MAN6DIR)/quillfen.6
+
+# Installs into a scratch DESTDIR, checks the files, uninstalls and checks that none is left.
+test-install:
+	scripts/check_install.sh JOBS=$(JOBS) WERROR=$(WERROR) ARCH=$(ARCH)
 
 profile:
 ifeq ($(PGO),on)

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     std::cout << "No Popcount support - Engine does't work on this hardware!" << std::endl;
     return 0;
   }
-  if (runCommandLine(argc, argv) == 0) return 0;
+  if (auto exitCode = runCommandLine(argc, argv)) return *exitCode;
   runConsole(std::cin);
   return 0;
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +19,11 @@
 #include "frontend/xboard.h"
 #include "search/search.h"
 #include "settings/options.h"
+#include "tools/analyse.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
 #include "util/output.h"
+#include "util/version.h"
 
 bool hasPopcount() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -31,14 +33,7 @@ bool hasPopcount() {
 
 namespace {
 
-constexpr int VERSION_MAJOR = 3;
-constexpr int VERSION_MINOR = 4;
-
-void printVersion() {
-  char minor[3];
-  std::snprintf(minor, sizeof minor, "%02d", VERSION_MINOR);
-  std::cout << "Quillfen " << VERSION_MAJOR << '.' << minor << "a (Zorv)" << std::endl;
-}
+void printVersion() { std::cout << engineName() << " (Zorv)" << std::endl; }
 
 void printHelp() {
   static constexpr const char* COMMANDS[][2] = {
@@ -168,9 +163,46 @@ void runConsole(std::istream& in) {
   }
 }
 
-int runCommandLine(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != "bench") return -1;
+namespace {
+
+void printUsage() {
+  std::cout << "Usage: quillfen [COMMAND]\n"
+               "A chess engine: a GUI starts it without arguments and talks UCI or XBoard on\n"
+               "standard input and output.\n"
+               "\n"
+               "  bench [DEPTH [FILE]]   search the built-in positions (or the FENs of FILE, one\n"
+               "                         per line) to DEPTH (default 12) on one thread, and exit\n"
+               "  analyse FILE [OPTION]  analyse the games of a PGN or the positions of an EPD\n"
+               "                         file (quillfen analyse --help lists the options)\n"
+               "  --version              print the version and exit\n"
+               "  --help                 print this text and exit\n"
+               "\n"
+               "Any other argument is ignored. See quillfen(6).\n";
+  std::cout.flush();
+}
+
+}  // namespace
+
+std::optional<int> runCommandLine(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view command = argv[1];
+  if (command == "--version") {
+    printVersion();
+    return 0;
+  }
+  if (command == "--help") {
+    printUsage();
+    return 0;
+  }
+  if (command == "analyse" || command == "analyze") {
+    buildTables();
+    return runAnalyser(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  if (command != "bench") return std::nullopt;
   initialize();
+  // One thread, whatever the machine: every run of the same build counts the same nodes,
+  // which is how testing frameworks tell builds apart. The console's bench uses Threads.
+  settings::setOption("Threads", "1");
   int depth = argc > 2 ? decimalValue(argv[2]) : 12;
   if (argc > 3)
     benchFile(argv[3], depth);

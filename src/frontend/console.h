@@ -3,6 +3,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 
 // Returns true when the processor has the population-count instruction.
 bool hasPopcount();
@@ -10,6 +11,6 @@ bool hasPopcount();
 // Reads commands until "quit", end of input or a protocol hand-over.
 void runConsole(std::istream& in);
 
-// "quillfen bench [depth [file]]": runs the benchmark and returns 0; -1 for any other
-// command line, which is ignored.
-int runCommandLine(int argc, char** argv);
+// The command-line modes ("bench", "analyse", "--version", "--help"): the exit code
+// of the mode, or nothing for any other command line, which is ignored.
+std::optional<int> runCommandLine(int argc, char** argv);

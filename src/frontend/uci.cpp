@@ -13,6 +13,7 @@
 #include "tablebases/tablebases.h"
 #include "util/number.h"
 #include "util/output.h"
+#include "util/version.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line
 
 void UCIInterface::handshake() {
   engine->uciOutput = true;
-  std::cout << OutputSync::Lock << "id name Quillfen" << std::endl << OutputSync::Unlock;
+  std::cout << OutputSync::Lock << "id name " << engineName() << std::endl << OutputSync::Unlock;
   std::cout << OutputSync::Lock << "id author Varnholt" << std::endl << OutputSync::Unlock;
   applySettingsFile();
   settings::listUci();

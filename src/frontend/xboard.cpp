@@ -9,6 +9,7 @@
 #include "board/notation.h"
 #include "settings/options.h"
 #include "util/output.h"
+#include "util/version.h"
 
 namespace cecp {
 
@@ -133,9 +134,8 @@ void XBoard::announceFeatures() const {
   auto feature = [](const std::string& text) {
     std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
   };
-  feature(
-      "ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"Quillfen\""
-      " variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
+  feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"" + engineName() +
+          "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   feature("option=\"Clear Hash -button\"");
   feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
   feature("option=\"Contempt -spin 0 -1000 1000\"");

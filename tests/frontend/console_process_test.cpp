@@ -9,9 +9,9 @@ using namespace std::chrono_literals;
 TEST(ConsoleProcess, VersionMatchesByPrefix) {
   EngineProcess engine;
   engine.send("version");
-  EXPECT_EQ(engine.readLine(), "Quillfen 3.04a (Zorv)");
+  EXPECT_EQ(engine.readLine(), "Quillfen " QUILLFEN_VERSION " (Zorv)");
   engine.send("versionx");
-  EXPECT_EQ(engine.readLine(), "Quillfen 3.04a (Zorv)");
+  EXPECT_EQ(engine.readLine(), "Quillfen " QUILLFEN_VERSION " (Zorv)");
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }
@@ -46,7 +46,7 @@ TEST(ConsoleProcess, UnknownLinesPrintNothingAndEndOfInputExitsCleanly) {
 TEST(ConsoleProcess, WindowsLineEndsAreAccepted) {
   EngineProcess engine;
   engine.send("version\r");
-  EXPECT_EQ(engine.readLine(), "Quillfen 3.04a (Zorv)");
+  EXPECT_EQ(engine.readLine(), "Quillfen " QUILLFEN_VERSION " (Zorv)");
   engine.send("quit\r");
   EXPECT_EQ(engine.waitExit(), 0);
 }

@@ -80,7 +80,7 @@ TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_TRUE(startsWith(lines[0], "Initialization Time: ")) << lines[0];
   lines.erase(lines.begin());
-  EXPECT_EQ(lines[0], "id name Quillfen");
+  EXPECT_EQ(lines[0], "id name Quillfen " QUILLFEN_VERSION);
   EXPECT_EQ(lines[1], "id author Varnholt");
   const char* options[] = {
       "option name BookFile type string default book.bin",

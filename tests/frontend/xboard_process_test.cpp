@@ -117,7 +117,9 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   EXPECT_TRUE(has(lines, "# Waiting (constructor)"));
   Lines features(lines.end() - 7, lines.end());
   EXPECT_EQ(features[0],
-            "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"Quillfen\" "
+            "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 "
+            "myname=\"Quillfen " QUILLFEN_VERSION
+            "\" "
             "variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   EXPECT_EQ(features[1], "feature option=\"Clear Hash -button\"");
   EXPECT_EQ(features[2], "feature option=\"MultiPV -spin 1 1 216\"");
