@@ -90,7 +90,7 @@ bool XBoard::dispatch(const std::string& line) {
       {"undo", [](XBoard& x, Request&) { x.undo(1); }},
       {"remove", [](XBoard& x, Request&) { x.undo(2); }},
       {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
-      {"easy", [](XBoard& x, Request&) { x.ponderEnabled = false; }},
+      {"easy", [](XBoard& x, Request&) { x.stopPondering(); }},
       {"post", [](XBoard& x, Request&) { x.engine->postOutput = true; }},
       {"nopost", [](XBoard& x, Request&) { x.engine->postOutput = false; }},
       {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
@@ -140,7 +140,7 @@ void XBoard::announceFeatures() const {
     std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
   };
   feature(
-      "ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"Quillfen\""
+      "ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 myname=\"Quillfen\""
       " variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   feature("option=\"Clear Hash -button\"");
   feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
@@ -177,6 +177,14 @@ void XBoard::moveNow() {
   if (engineState == Thinking && !searching) moveNowPending = true;
 }
 
+// Pondering off; a ponder search running now ends at once (the game goes on).
+void XBoard::stopPondering() {
+  ponderEnabled = false;
+  if (engineState != Pondering) return;
+  setState(Waiting, "# Waiting (easy)");
+  stopSearch();
+}
+
 void XBoard::stopSearch() {
   engine->pondering.exchange(false);
   engine->holdResult.exchange(false);
@@ -192,6 +200,8 @@ void XBoard::setState(EngineState state, const char* line) {
 
 void XBoard::quiesce(Lock& lock) {
   paused = true;
+  // The search stops for the change, not to move: its result is dropped and it runs again.
+  if (searching && engineState == Thinking) searchInterrupted = true;
   stopSearch();
   searchDone.wait(lock, [this] { return !searching; });
 }
@@ -200,6 +210,7 @@ void XBoard::replaceGame(Position* head) {
   retiredChains.push_back(position);
   position = head;
   gamePlies = 0;
+  moveHistory.clear();
   ++gameVersion;
 }
 
