@@ -182,6 +182,7 @@ void XBoard::stopPondering() {
   ponderEnabled = false;
   if (engineState != Pondering) return;
   setState(Waiting, "# Waiting (easy)");
+  ponderAbandoned = true;  // its cut-short result answers no move that follows
   stopSearch();
 }
 
@@ -200,8 +201,9 @@ void XBoard::setState(EngineState state, const char* line) {
 
 void XBoard::quiesce(Lock& lock) {
   paused = true;
-  // The search stops for the change, not to move: its result is dropped and it runs again.
-  if (searching && engineState == Thinking) searchInterrupted = true;
+  // The search stops for the change, not to move: its result is dropped and it runs
+  // again. One already stopped ("?", or at its own end) keeps its result.
+  if (searching && engineState == Thinking && !engine->stop.load()) searchInterrupted = true;
   stopSearch();
   searchDone.wait(lock, [this] { return !searching; });
 }

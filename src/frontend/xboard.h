@@ -150,6 +150,7 @@ class XBoard {
   };
   std::optional<Resume> resumed;  // the interrupted search's game and start
   int64_t ponderHitAt = 0;
+  bool ponderAbandoned = false;  // "easy" ended the running ponder search
   std::condition_variable searchDone;
   // Moves given by "include" for the next search.
   std::vector<Move> includedMoves;

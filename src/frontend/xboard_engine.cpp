@@ -131,6 +131,7 @@ void XBoard::ponder(Lock& lock) {
   const Move guess = ponderMove;
   historyPlies = gamePlies + 1;
   engine->pondering.exchange(true);
+  ponderAbandoned = false;
   setupTimeControl(true, currentTime());
   engine->stop.exchange(false);
   engine->holdResult.exchange(false);
@@ -142,9 +143,10 @@ void XBoard::ponder(Lock& lock) {
   const bool hit = engineState == Thinking && mode == Normal && gameVersion == version + 1 &&
                    position->previous == startHead && !moveHistory.empty() && moveHistory.back() == guess;
   const bool interrupted = std::exchange(searchInterrupted, false);
-  if (hit && interrupted) {
-    // Stopped for a change of setting after the hit: searched again from the hit on.
-    resumed = Resume{gameVersion, ponderHitAt};
+  if (hit && (interrupted || ponderAbandoned)) {
+    // Stopped for a change of setting after the hit (searched again from the hit on),
+    // or cut short by "easy" before the move came (searched afresh).
+    if (!ponderAbandoned) resumed = Resume{gameVersion, ponderHitAt};
     printLine("# Thinking (run6)");
   } else if (hit) {
     const Move best = moveOf(bestMove);
