@@ -32,9 +32,9 @@ struct TimeControlState {
   int32_t movesPerSession = 0;  // 0: no session
   int32_t increment = 0;        // ms
   int32_t depthLimit = 128;
-  int32_t ownMovesPlayed = 0;       // the engine's side's moves in this game
-  std::optional<int64_t> ownClock;  // ms, as last reported by "time"; nothing before the first
-  int64_t start = currentTime();    // when the search's time started
+  int32_t ownMovesPlayed = 0;                      // the engine's side's moves in this game
+  std::optional<int64_t> ownClock = std::nullopt;  // ms, as last reported by "time"; nothing before the first
+  int64_t start = currentTime();                   // when the search's time started
   bool ponder = false;
 };
 

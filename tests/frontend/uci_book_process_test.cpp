@@ -160,7 +160,9 @@ TEST(UciBook, WeightZeroEntriesAreNeverPlayed) {
       auto lines = e.go("", "depth 2");
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(has(lines, "info string Book move"), c.bookMove != nullptr);
-      if (c.bookMove) EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.bookMove)) << lines.back();
+      if (c.bookMove) {
+        EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.bookMove)) << lines.back();
+      }
     }
   }
 }

@@ -74,7 +74,9 @@ TEST(XBoardTime, LimitsOfOneSearch) {
   for (const auto& c : cases) {
     SearchLimits l = searchLimits(c.state);
     EXPECT_EQ(l.mode, c.mode) << c.name;
-    if (c.mode != TIME_INFINITE && c.mode != TIME_DEPTH) EXPECT_EQ(l.time, c.time) << c.name;
+    if (c.mode != TIME_INFINITE && c.mode != TIME_DEPTH) {
+      EXPECT_EQ(l.time, c.time) << c.name;
+    }
     EXPECT_EQ(l.depth, c.depth) << c.name;
   }
 
