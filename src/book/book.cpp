@@ -96,17 +96,17 @@ uint64_t Book::randomBelow(uint64_t n) {
   }
 }
 
-size_t Book::chooseEntry(const std::vector<Entry>& entries, bool best) {
+// A weight of 0 means "never play": positions whose entries all weigh 0 have no move.
+std::optional<size_t> Book::chooseEntry(const std::vector<Entry>& entries, bool best) {
   size_t chosen = 0;
+  uint64_t total = 0;
+  for (const Entry& e : entries) total += e.weight;
+  if (total == 0) return std::nullopt;
   if (best) {
     for (size_t i = 1; i < entries.size(); ++i)
       if (entries[i].weight > entries[chosen].weight) chosen = i;
     return chosen;
   }
-  uint64_t total = 0;
-  for (const Entry& e : entries) total += e.weight;
-  // All weights 0: nothing to weigh, the first entry stands for the position.
-  if (total == 0) return 0;
   const uint64_t r = randomBelow(total);
   uint64_t sum = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -118,9 +118,9 @@ size_t Book::chooseEntry(const std::vector<Entry>& entries, bool best) {
 
 Move Book::probeBook(const Position& position, bool best, const ValuedMove* legalMoves, int count) {
   std::vector<Entry> entries = entriesFor(position.hashKey);
-  if (entries.empty()) return MOVE_NONE;
-  const Entry& entry = entries[chooseEntry(entries, best)];
-  return matchLegal(toEngineMove(entry.move, position), legalMoves, count);
+  const std::optional<size_t> chosen = entries.empty() ? std::nullopt : chooseEntry(entries, best);
+  if (!chosen) return MOVE_NONE;
+  return matchLegal(toEngineMove(entries[*chosen].move, position), legalMoves, count);
 }
 
 Move toEngineMove(uint16_t bookMove, const Position& position) {

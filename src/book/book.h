@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ class Book : public std::ifstream {
   // The entries of a key: the one the binary search hits, those before it going
   // backwards, then those after it. Empty when there is none or the file fails.
   std::vector<Entry> entriesFor(uint64_t key);
-  // Index into the entries of the one to play (the list must not be empty).
-  size_t chooseEntry(const std::vector<Entry>& entries, bool best);
+  // Index into the entries of the one to play; nothing when every weight is 0.
+  std::optional<size_t> chooseEntry(const std::vector<Entry>& entries, bool best);
 
   // Makes the weighted draws repeatable.
   void seedRandom(uint32_t seed) { generator.seed(seed); }

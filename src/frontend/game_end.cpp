@@ -28,10 +28,12 @@ std::string gameEndClaim(Position& head, Value score) {
   if (result == RESULT_ONGOING) return "";
   if (result == RESULT_MATE) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
 
-  const bool worseThanDraw = score < -contempt;
-  if (head.drawPlyCount >= 100) return worseThanDraw ? "1/2-1/2 {50-move rule}" : "";
+  // Claimed unless the engine expects more than a draw; a repetition in the search
+  // scores exactly the draw value.
+  const bool noBetterThanDraw = score <= -contempt;
+  if (head.drawPlyCount >= 100) return noBetterThanDraw ? "1/2-1/2 {50-move rule}" : "";
   if (head.material->flags & MAT_INSUFFICIENT) return "1/2-1/2 {No mating material}";
   if (!head.inCheck() && !head.hasLegalMove()) return "1/2-1/2 {Stalemate}";
-  if (earlierOccurrences(head) >= 2) return worseThanDraw ? "1/2-1/2 {3-fold Repetition}" : "";
+  if (earlierOccurrences(head) >= 2) return noBetterThanDraw ? "1/2-1/2 {3-fold Repetition}" : "";
   return "";
 }

@@ -85,7 +85,7 @@ bool XBoard::dispatch(const std::string& line) {
       {"undo", [](XBoard& x, Request&) { x.undo(1); }},
       {"remove", [](XBoard& x, Request&) { x.undo(2); }},
       {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
-      {"easy", [](XBoard& x, Request&) { x.ponderEnabled = false; }},
+      {"easy", [](XBoard& x, Request&) { x.stopPondering(); }},
       {"post", [](XBoard& x, Request&) { x.engine->postOutput = true; }},
       {"nopost", [](XBoard& x, Request&) { x.engine->postOutput = false; }},
       {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
@@ -134,7 +134,7 @@ void XBoard::announceFeatures() const {
   auto feature = [](const std::string& text) {
     std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
   };
-  feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 myname=\"" + engineName() +
+  feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 myname=\"" + engineName() +
           "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   feature("option=\"Clear Hash -button\"");
   feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
@@ -171,6 +171,15 @@ void XBoard::moveNow() {
   if (engineState == Thinking && !searching) moveNowPending = true;
 }
 
+// Pondering off; a ponder search running now ends at once (the game goes on).
+void XBoard::stopPondering() {
+  ponderEnabled = false;
+  if (engineState != Pondering) return;
+  setState(Waiting, "# Waiting (easy)");
+  ponderAbandoned = true;  // its cut-short result answers no move that follows
+  stopSearch();
+}
+
 void XBoard::stopSearch() {
   engine->pondering.exchange(false);
   engine->holdResult.exchange(false);
@@ -186,6 +195,9 @@ void XBoard::setState(EngineState state, const char* line) {
 
 void XBoard::quiesce(Lock& lock) {
   paused = true;
+  // The search stops for the change, not to move: its result is dropped and it runs
+  // again. One already stopped ("?", or at its own end) keeps its result.
+  if (searching && engineState == Thinking && !engine->stop.load()) searchInterrupted = true;
   stopSearch();
   searchDone.wait(lock, [this] { return !searching; });
 }
@@ -194,6 +206,7 @@ void XBoard::replaceGame(Position* head) {
   retiredChains.push_back(position);
   position = head;
   gamePlies = 0;
+  moveHistory.clear();
   ++gameVersion;
 }
 

@@ -15,11 +15,13 @@
 #include <istream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/position.h"
+#include "frontend/xboard_time.h"
 #include "search/search.h"
 
 namespace cecp {
@@ -86,7 +88,10 @@ class XBoard {
   bool checkGameEnd(Value score);
   void answerDrawOffer(Value score);
   void playMove(Move move);
-  void setupTimeControl(bool ponder);
+  void setupTimeControl(bool ponder, int64_t start);
+  TimeControlState timeControlState(bool ponder, int64_t start) const;
+  void ponderHit();
+  void stopPondering();
   ValuedMove searchUnlocked(Lock& lock, const Position& root);
 
   // --- Shared helpers ---
@@ -105,12 +110,13 @@ class XBoard {
   std::unique_ptr<Search> engine;
   Position* position = nullptr;        // head of the game chain: the position to move in
   Position* ponderPosition = nullptr;  // the head with the predicted reply made, while pondering
-  std::vector<Move> moveHistory;       // every move played into the game; only "undo"/"remove" shorten it
+  std::vector<Move> moveHistory;       // the moves of this game (since "new" or "setboard")
   std::unique_ptr<std::thread> engineThread;
   ValuedMove bestMove = 0;
   Move ponderMove = MOVE_NONE;
   Color engineColor = BLACK;
-  int64_t clocks[2] = {0, 0};  // milliseconds, as last reported by "time" and "otim"
+  // Milliseconds, as last reported by "time" and "otim"; nothing before the first report.
+  std::optional<int64_t> clocks[2];
   int32_t mode = Normal;
   int32_t increment = 0;
   int32_t movesPerSession = 0;
@@ -131,6 +137,16 @@ class XBoard {
   bool searching = false;       // the engine thread is inside a search
   bool paused = false;          // a command has the engine thread held between searches
   bool moveNowPending = false;  // "?" came before the search it stops had started
+  // A command changed a setting under the running search: its result is not played,
+  // and the search runs again on the new setting with the time it has already spent.
+  bool searchInterrupted = false;
+  struct Resume {
+    uint64_t gameVersion;
+    int64_t start;
+  };
+  std::optional<Resume> resumed;  // the interrupted search's game and start
+  int64_t ponderHitAt = 0;
+  bool ponderAbandoned = false;  // "easy" ended the running ponder search
   std::condition_variable searchDone;
   // Moves given by "include" for the next search.
   std::vector<Move> includedMoves;

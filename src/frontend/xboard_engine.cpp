@@ -6,6 +6,7 @@
 // printed move always finds the move played.
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include "board/notation.h"
@@ -57,6 +58,7 @@ ValuedMove XBoard::searchUnlocked(Lock& lock, const Position& root) {
 
 void XBoard::thinkOnMove(Lock& lock) {
   const bool stopAtOnce = std::exchange(moveNowPending, false);
+  const std::optional<Resume> resume = std::exchange(resumed, std::nullopt);
   if (mode == Force) {
     // "force" came before the search started: the engine does not move in force mode.
     setState(Waiting, "# Waiting (force)");
@@ -65,7 +67,9 @@ void XBoard::thinkOnMove(Lock& lock) {
   Position* root = position;
   const uint64_t version = gameVersion;
   engine->pondering.exchange(false);
-  setupTimeControl(false);
+  // A search run again after a setting changed keeps the time it has already spent.
+  const int64_t start = resume && resume->gameVersion == version ? resume->start : currentTime();
+  setupTimeControl(false, start);
   engine->stop.exchange(stopAtOnce);
   // An analysis shows its lines until it is stopped, also when it reaches its depth.
   engine->holdResult.exchange(mode == Analyze);
@@ -78,7 +82,10 @@ void XBoard::thinkOnMove(Lock& lock) {
 
   // Played only when it still answers the game's head; in force or analysis mode the
   // engine does not move, and a replaced or changed game keeps the state its commands set.
-  if (engineState == Thinking && gameVersion == version && mode == Normal) {
+  // A search stopped for a change of setting runs again (the state stays Thinking).
+  if (std::exchange(searchInterrupted, false)) {
+    resumed = Resume{version, start};
+  } else if (engineState == Thinking && gameVersion == version && mode == Normal) {
     const Move best = moveOf(bestMove);
     const Value score = Value(scoreOf(bestMove));
     if (best)
@@ -91,6 +98,11 @@ void XBoard::thinkOnMove(Lock& lock) {
 }
 
 void XBoard::ponder(Lock& lock) {
+  resumed.reset();
+  if (!ponderEnabled) {
+    setState(Waiting, "# Waiting (easy)");
+    return;
+  }
   if (mode != Normal) {
     if (mode == Force)
       setState(Waiting, "# Waiting (force)");
@@ -119,7 +131,8 @@ void XBoard::ponder(Lock& lock) {
   const Move guess = ponderMove;
   historyPlies = gamePlies + 1;
   engine->pondering.exchange(true);
-  setupTimeControl(true);
+  ponderAbandoned = false;
+  setupTimeControl(true, currentTime());
   engine->stop.exchange(false);
   engine->holdResult.exchange(false);
 
@@ -129,7 +142,13 @@ void XBoard::ponder(Lock& lock) {
   // A hit: the predicted move is the one (and only) change since the search started.
   const bool hit = engineState == Thinking && mode == Normal && gameVersion == version + 1 &&
                    position->previous == startHead && !moveHistory.empty() && moveHistory.back() == guess;
-  if (hit) {
+  const bool interrupted = std::exchange(searchInterrupted, false);
+  if (hit && (interrupted || ponderAbandoned)) {
+    // Stopped for a change of setting after the hit (searched again from the hit on),
+    // or cut short by "easy" before the move came (searched afresh).
+    if (!ponderAbandoned) resumed = Resume{gameVersion, ponderHitAt};
+    printLine("# Thinking (run6)");
+  } else if (hit) {
     const Move best = moveOf(bestMove);
     if (best)
       finishMove(best, Value(scoreOf(bestMove)), true);
@@ -154,6 +173,7 @@ void XBoard::ponder(Lock& lock) {
 // The search's answer is played; then the result, a draw answer and what comes next.
 void XBoard::finishMove(Move best, Value score, bool afterPonderHit) {
   answerDrawOffer(score);
+  drawOffered = false;  // an offer stands until the engine's next move
   printLine("move " + moveToXBoardText(best));
   playMove(best);
   if (!checkGameEnd(score)) {

@@ -6,7 +6,6 @@
 #include "board/castling.h"
 #include "board/notation.h"
 #include "frontend/xboard.h"
-#include "settings/options.h"
 #include "util/output.h"
 
 namespace cecp {
@@ -49,7 +48,9 @@ void XBoard::newGame(Lock& lock) {
   if (mode == Force) mode = Normal;
   replaceGame(new Position());
   setEngineColor(BLACK);
-  engine->bookFile = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+  // What belonged to the last game: its depth limit and a draw offer made in it.
+  depthLimit = 128;
+  drawOffered = false;
 }
 
 void XBoard::setVariant(Lock& lock, const Words& words) {
@@ -86,7 +87,7 @@ void XBoard::userMove(const std::string& text) {
       engine->pondering.exchange(false);
       if (m == ponderMove) {
         setState(Thinking, "# Thinking (usermove)");
-        engine->timeManager.ponderHit(currentTime());
+        ponderHit();
       } else {
         engine->stop.exchange(true);
       }

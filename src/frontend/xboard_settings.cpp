@@ -145,10 +145,42 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
   }
 }
 
-void XBoard::setupTimeControl(bool ponder) {
-  engine->timeManager.initialise(searchLimits(mode == Analyze, moveTime, movesPerSession, moveHistory.size(),
-                                              clocks[engineColor], increment, depthLimit, ponder));
+TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {
+  // The session counts the moves of the engine's side since the game began (at "new"
+  // or "setboard"), whoever made them; a ponder search's root already has the
+  // predicted reply made, which is the opponent's move and leaves the count as it is.
+  return {.analyzing = mode == Analyze,
+          .moveTime = moveTime,
+          .movesPerSession = movesPerSession,
+          .increment = increment,
+          .depthLimit = depthLimit,
+          .ownMovesPlayed = movesOfSide(gamePlies, Color(position->sideToMove), engineColor),
+          .ownClock = clocks[engineColor],
+          .start = start,
+          .ponder = ponder};
+}
+
+void XBoard::setupTimeControl(bool ponder, int64_t start) {
+  engine->timeManager.initialise(searchLimits(timeControlState(ponder, start)));
   engine->ownBook = settings::getBool("OwnBook");
+  // An option given after "new" (GUIs send them in either order) counts from the next search.
+  engine->bookFile = engine->ownBook ? settings::getString("BookFile") : "";
+}
+
+// The ponder search was set up with the clock reported before the engine's last move;
+// the GUI has reported the clock again with the opponent's move, and the deadlines
+// are computed anew from it before the hit moves them to now.
+void XBoard::ponderHit() {
+  TimeManager& tm = engine->timeManager;
+  const SearchLimits limits = searchLimits(timeControlState(true, tm.start));
+  TimeManager fresh;
+  fresh.initialise(limits);
+  tm.savedHard = fresh.savedHard;
+  tm.savedSoft = fresh.savedSoft;
+  const int64_t now = currentTime();
+  ponderHitAt = now;
+  tm.ponderHit(now);
+  if (limits.mode == TIME_DEPTH) tm.hardDeadline = now;  // the clock has run out: move now
 }
 
 }  // namespace cecp

@@ -21,19 +21,34 @@ std::optional<Level> parseLevel(const std::vector<std::string>& words) {
   return Level{moves, *increment};
 }
 
-SearchLimits searchLimits(bool analyzing, int32_t moveTime, int32_t movesPerSession, size_t movesPlayed,
-                          int64_t ownClock, int32_t increment, int32_t depthLimit, bool ponder) {
-  const int32_t played = movesPerSession > 0 ? int32_t(movesPlayed % size_t(movesPerSession)) : 0;
-  return {.mode = analyzing      ? TIME_INFINITE
-                  : moveTime > 0 ? TIME_FIXED
-                                 : TIME_CLOCK,
-          .depth = depthLimit,
-          .time = int32_t(
-              std::clamp<int64_t>(ownClock, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())),
-          .increment = increment,
-          .movesToGo = movesPerSession > 0 ? movesPerSession - played : 30,
-          .start = currentTime(),
-          .ponder = ponder};
+int32_t movesOfSide(int32_t plies, Color toMove, Color side) {
+  if (plies <= 0) return 0;
+  // The last ply was made by the side not to move; the plies alternate before it.
+  return side != toMove ? (plies + 1) / 2 : plies / 2;
+}
+
+SearchLimits searchLimits(const TimeControlState& s) {
+  SearchLimits limits{.depth = s.depthLimit, .start = s.start, .ponder = s.ponder};
+  const int32_t clock = s.ownClock ? int32_t(std::clamp<int64_t>(*s.ownClock, std::numeric_limits<int32_t>::min(),
+                                                                 std::numeric_limits<int32_t>::max()))
+                                   : 0;
+  if (s.analyzing || (!s.ownClock && s.moveTime <= 0)) {
+    limits.mode = TIME_INFINITE;
+  } else if (s.ownClock && clock <= 0) {
+    // A flagged clock: the first iteration's move, at once.
+    limits.mode = TIME_DEPTH;
+    limits.depth = std::min(s.depthLimit, 1);
+  } else if (s.moveTime > 0) {
+    limits.mode = TIME_FIXED;
+    limits.time = s.ownClock ? std::min(s.moveTime, clock) : s.moveTime;
+  } else {
+    limits.mode = TIME_CLOCK;
+    limits.time = clock;
+    limits.increment = s.increment;
+    const int32_t mps = s.movesPerSession;
+    limits.movesToGo = mps > 0 ? mps - std::max(s.ownMovesPlayed, 0) % mps : 30;
+  }
+  return limits;
 }
 
 }  // namespace cecp

@@ -2,7 +2,6 @@
 // from the time control, the engine's clock and the game so far.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +24,28 @@ struct Level {
 };
 std::optional<Level> parseLevel(const std::vector<std::string>& words);
 
-// Analysis searches without deadlines; a move time selects the fixed-time mode, whose
-// time is the engine's clock; otherwise the clock is shared out over the moves to go:
-// the moves left in the session (the history counts the moves of both sides), or 30.
-// The node limit stays unlimited and the "Nodestime" option unused; start is now.
-SearchLimits searchLimits(bool analyzing, int32_t moveTime, int32_t movesPerSession, size_t movesPlayed,
-                          int64_t ownClock, int32_t increment, int32_t depthLimit, bool ponder);
+// What one search is set up from: the time control of "level", "st" and "sd", and
+// the game as it stands.
+struct TimeControlState {
+  bool analyzing = false;
+  int32_t moveTime = 0;         // ms per move ("st"); 0: none
+  int32_t movesPerSession = 0;  // 0: no session
+  int32_t increment = 0;        // ms
+  int32_t depthLimit = 128;
+  int32_t ownMovesPlayed = 0;                      // the engine's side's moves in this game
+  std::optional<int64_t> ownClock = std::nullopt;  // ms, as last reported by "time"; nothing before the first
+  int64_t start = currentTime();                   // when the search's time started
+  bool ponder = false;
+};
+
+// Analysis searches without deadlines. A move time gives that time per move, cut to
+// the engine's clock when one was reported. A clock is shared out over the moves to
+// go: the session's moves the engine's side has still to make, or 30. An own clock at
+// or below zero answers after the first iteration; no clock at all and no move time
+// searches until told to move. The node limit stays unlimited, "Nodestime" unused.
+SearchLimits searchLimits(const TimeControlState& state);
+
+// The moves of `side` among the last `plies` plies of a game whose side to move is now `toMove`.
+int32_t movesOfSide(int32_t plies, Color toMove, Color side);
 
 }  // namespace cecp

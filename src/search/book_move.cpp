@@ -6,8 +6,9 @@
 #include "util/output.h"
 
 // True when the book answered: bestMove and ponderMove are set and the line printed.
+// Analysis and infinite searches are asked for the search's own lines: no book.
 bool Search::playBookMove() {
-  if (bookFile.empty() || !ownBook) return false;
+  if (bookFile.empty() || !ownBook || holdResult.load()) return false;
   // A new file name reopens the book, so a corrected BookFile takes effect at the next game.
   if (!book || book->path != bookFile) book = std::make_unique<polyglot::Book>(bookFile);
 

@@ -297,8 +297,9 @@ void Search::printInfoLine(int line, InfoBound bound) {
     if (!pv.empty()) out << " pv " << pv;
     std::cout << OutputSync::Lock << out.str() << std::endl << OutputSync::Unlock;
   } else if (postOutput && iterationDepth >= 5) {
-    int score = s > VALUE_MATE_THRESHOLD    ? 100000 + (VALUE_MATE - s)
-                : s < -VALUE_MATE_THRESHOLD ? -100000 - (VALUE_MATE + s)
+    // Mates as 100000 + moves to mate, mated as -100000 - moves.
+    int score = s > VALUE_MATE_THRESHOLD    ? 100000 + mateNumber(s)
+                : s < -VALUE_MATE_THRESHOLD ? -100000 + mateNumber(s)
                                             : s;
     std::string pv = pvText(rootPosition.get(), iterationDepth);
     const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";

@@ -94,7 +94,7 @@ std::string probeText(Book& book, const Position& pos, bool best) {
 // How often each entry is drawn in many weighted draws.
 std::vector<int> drawCounts(Book& book, const std::vector<Entry>& entries, int draws) {
   std::vector<int> counts(entries.size());
-  for (int i = 0; i < draws; ++i) ++counts[book.chooseEntry(entries, false)];
+  for (int i = 0; i < draws; ++i) ++counts[book.chooseEntry(entries, false).value()];
   return counts;
 }
 
@@ -208,13 +208,13 @@ TEST(Book, SingleEntryAndAllWeightsZero) {
     EXPECT_EQ(probeText(book, start, true), "g1f3");
     EXPECT_EQ(probeText(book, start, false), "g1f3");
   }
-  // Nothing to weigh: both modes take the first entry collected (the hit, b1c3).
+  // A weight of 0 is "never play": with nothing else the position has no book move.
   BookFile file("all_zero.bin", bookBytes({{START_KEY, bookMove("g1f3"), 0},
                                            {START_KEY, bookMove("b1c3"), 0},
                                            {START_KEY, bookMove("e2e4"), 0}}));
   Book book(file.path());
-  EXPECT_EQ(probeText(book, start, true), "b1c3");
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(probeText(book, start, false), "b1c3");
+  EXPECT_EQ(probeText(book, start, true), "");
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(probeText(book, start, false), "");
 }
 
 TEST(Book, CastlingEntriesNeedTheRight) {

@@ -53,9 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {"e1f1"},
                          -50,
                          "1/2-1/2 {50-move rule}"},
+                    Case{"FiftyMovesClaimedAtTheDrawValue",
+                         "4k3/8/8/8/8/8/q7/4K2R w - - 100 80",
+                         {"e1f1"},
+                         0,
+                         "1/2-1/2 {50-move rule}"},
                     Case{"FiftyMovesNotClaimedWhenBetter", "4k3/8/8/8/8/8/q7/4K2R w - - 100 80", {"e1f1"}, 50, ""},
                     Case{"ThreefoldClaimedWhenWorse", START, THREEFOLD, -50, "1/2-1/2 {3-fold Repetition}"},
+                    Case{"ThreefoldClaimedAtTheDrawValue", START, THREEFOLD, 0, "1/2-1/2 {3-fold Repetition}"},
                     Case{"ThreefoldNotClaimedWhenBetter", START, THREEFOLD, 50, ""},
+                    Case{"ThreefoldNotClaimedJustAboveTheDrawValue", START, THREEFOLD, 1, ""},
                     Case{"TwofoldGoesOn", START, TWOFOLD, -50, ""}, Case{"OngoingGame", START, {"e2e4"}, -50, ""}),
     caseName);
 

@@ -29,6 +29,7 @@ class BookEngine {
     engine_.send("ucinewgame");
   }
   void send(const std::string& line) { engine_.send(line); }
+  std::vector<std::string> readUntil(const std::string& prefix) { return engine_.readUntil(prefix, 30s); }
   // Every line of the answer to "go", bestmove last; empty on timeout.
   std::vector<std::string> go(const std::string& moves, const std::string& limits) {
     engine_.send("position startpos" + (moves.empty() ? "" : " moves " + moves));
@@ -137,4 +138,47 @@ TEST(UciBook, OptionChangesTakeEffect) {
   lines = e.go("", "depth 2");
   ASSERT_FALSE(lines.empty());
   EXPECT_FALSE(has(lines, "info string Book move"));
+}
+
+// A weight of 0 is "never play": a position whose entries all weigh 0 is searched,
+// and beside a weighted entry a weight-0 one is never drawn.
+TEST(UciBook, WeightZeroEntriesAreNeverPlayed) {
+  CastlingStateGuard guard;
+  Position start;
+  BookFile allZero("uci_all_zero.bin",
+                   bookBytes({{start.hashKey, bookMove("g1f3"), 0}, {start.hashKey, bookMove("b1c3"), 0}}));
+  BookFile oneWeighted("uci_one_weighted.bin",
+                       bookBytes({{start.hashKey, bookMove("g1f3"), 0}, {start.hashKey, bookMove("b2b3"), 1}}));
+  struct {
+    const std::string& path;
+    const char* bookMove;  // null: no book move
+  } cases[] = {{allZero.path(), nullptr}, {oneWeighted.path(), "b2b3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    BookEngine e(c.path);
+    for (int i = 0; i < 20; ++i) {
+      auto lines = e.go("", "depth 2");
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(has(lines, "info string Book move"), c.bookMove != nullptr);
+      if (c.bookMove) {
+        EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.bookMove)) << lines.back();
+      }
+    }
+  }
+}
+
+// "go infinite" is an analysis: it shows the search's lines in a book position.
+TEST(UciBook, InfiniteSearchSkipsTheBook) {
+  CastlingStateGuard guard;
+  BookEngine e(sharedBookPath());
+  e.send("position startpos");
+  e.send("go infinite");
+  auto lines = e.readUntil("info depth 5 ");
+  EXPECT_FALSE(lines.empty()) << "no search lines";
+  e.send("stop");
+  lines = e.readUntil("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_FALSE(has(lines, "info string Book move"));
+  // A timed search of the same position still plays from the book.
+  EXPECT_TRUE(has(e.go("", "wtime 60000 btime 60000"), "info string Book move"));
 }

@@ -1,112 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <deque>
-
-#include "board/board_test_util.h"
-#include "support/engine_process.h"
-#include "util/output.h"
+#include "support/xboard_client.h"
 
 using namespace std::chrono_literals;
 
-namespace {
-
-using Lines = std::vector<std::string>;
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool has(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool anyStartsWith(const Lines& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
-}
-
-// Index of the first line equal to `line`, or the number of lines.
-size_t indexOf(const Lines& lines, const std::string& line) {
-  return size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
-}
-
-std::string last(const Lines& lines) { return lines.empty() ? "" : lines.back(); }
-
-// The move of the last "move ..." line, or empty.
-std::string moveIn(const Lines& lines) {
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (startsWith(*it, "move ")) return it->substr(5);
-  return "";
-}
-
-// Words of a thinking line ("depth score time nodes pv..." and a bound mark), empty for other lines.
-Lines thinkingWords(const std::string& line) {
-  if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) return {};
-  Lines words = splitWords(line);
-  if (words.size() < 5) return {};
-  if (words.back().back() == '!' || words.back().back() == '?') words.back().pop_back();
-  return words;
-}
-
-// The game as the GUI keeps it: checks the engine's moves and finds replies.
-class Board {
- public:
-  explicit Board(const char* fen = Position::START_FEN) { game_.emplace_back(fen); }
-  // Plays a move in XBoard notation; false when it is not legal.
-  bool play(const std::string& text) {
-    Position& last = game_.back();
-    Move m = xboardTextToMove(text, last);
-    std::vector<std::string> legal = legalMoveTexts(last);
-    if (!m || std::find(legal.begin(), legal.end(), moveToText(m)) == legal.end()) return false;
-    game_.emplace_back(&last);
-    game_.back().makeMove(m);
-    return true;
-  }
-  std::vector<std::string> legal() const { return legalMoveTexts(game_.back()); }
-
- private:
-  std::deque<Position> game_;
-};
-
-// An engine in XBoard mode after "protover 2", on one search thread with a small table.
-class XBoardEngine {
- public:
-  XBoardEngine() {
-    engine_.send("xboard");
-    engine_.send("protover 2");
-    features = engine_.readUntil("feature done=1");
-    send("cores 1");
-    send("memory 16");
-    sync();
-  }
-  void send(const std::string& line) { engine_.send(line); }
-  // Every line up to the answer to a fresh ping.
-  Lines sync(std::chrono::milliseconds t = 20s) {
-    const std::string n = std::to_string(++pings_);
-    send("ping " + n);
-    Lines lines = engine_.readUntil("pong " + n, t);
-    EXPECT_FALSE(lines.empty()) << "no pong " << n;
-    return lines;
-  }
-  Lines until(const std::string& prefix, std::chrono::milliseconds t = 20s) {
-    Lines lines = engine_.readUntil(prefix, t);
-    EXPECT_FALSE(lines.empty()) << "no line starting with " << prefix;
-    return lines;
-  }
-  // Lines up to the engine's move; its move is checked against the board and played on it.
-  Lines untilMove(Board& board, std::chrono::milliseconds t = 20s) {
-    Lines lines = until("move ", t);
-    EXPECT_TRUE(board.play(moveIn(lines))) << "illegal move " << moveIn(lines);
-    return lines;
-  }
-  EngineProcess& process() { return engine_; }
-
-  Lines features;
-
- private:
-  EngineProcess engine_;
-  int pings_ = 0;
-};
-
-}  // namespace
+using namespace xboard_client;
 
 TEST(XBoardProcess, FeaturesAfterProtover) {
   EngineProcess engine;
@@ -117,7 +15,7 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   EXPECT_TRUE(has(lines, "# Waiting (constructor)"));
   Lines features(lines.end() - 7, lines.end());
   EXPECT_EQ(features[0],
-            "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=0 "
+            "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 "
             "myname=\"Quillfen " QUILLFEN_VERSION
             "\" "
             "variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
@@ -328,30 +226,36 @@ TEST(XBoardProcess, PonderHitAnswersWithoutANewSearchAndAMissSearchesAgain) {
 
 TEST(XBoardProcess, DrawOfferIsAnsweredOnlyWithALosingScore) {
   XBoardEngine e;
-  e.send("new");
-  e.send("force");
-  e.send("sd 4");
-  // A queen up: no answer, and the offer stays pending.
-  e.send("setboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-  e.send("draw");
-  e.send("go");
-  Lines lines = e.until("move ");
-  EXPECT_FALSE(has(lines, "offer draw"));
-  e.until("# Waiting");
-  // A queen down: the pending offer is answered before the move.
-  e.send("force");
-  e.send("setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1");
-  e.send("go");
-  lines = e.until("move ");
-  size_t offer = indexOf(lines, "offer draw");
-  ASSERT_LT(offer, lines.size());
-  EXPECT_EQ(offer, lines.size() - 2);
-  e.until("# Waiting");
+  auto answer = [&](const char* fen, bool offer, bool newGameBetween) {
+    e.send("new");
+    e.send("force");
+    e.send("sd 4");
+    if (offer) e.send("draw");
+    if (newGameBetween) {
+      e.send("new");
+      e.send("force");
+      e.send("sd 4");
+    }
+    e.send(std::string("setboard ") + fen);
+    e.send("go");
+    Lines lines = e.until("move ");
+    e.until("# Waiting");
+    const size_t at = indexOf(lines, "offer draw");
+    if (at == lines.size()) return false;
+    EXPECT_EQ(at, lines.size() - 2) << "the answer comes just before the move";
+    return true;
+  };
+  const char* queenUp = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+  const char* queenDown = "3qk3/8/8/8/8/8/8/4K3 w - - 0 1";
+  EXPECT_TRUE(answer(queenDown, true, false));
+  // An offer stands until the engine's next move: declined by that move, it is gone.
+  EXPECT_FALSE(answer(queenUp, true, false));
+  EXPECT_FALSE(answer(queenDown, false, false));
   // Answered once: a later search does not repeat it.
-  e.send("force");
-  e.send("setboard 3qk3/8/8/8/8/8/8/4K3 w - - 0 1");
-  e.send("go");
-  EXPECT_FALSE(has(e.until("move "), "offer draw"));
+  EXPECT_TRUE(answer(queenDown, true, false));
+  EXPECT_FALSE(answer(queenDown, false, false));
+  // "new" withdraws an offer of the last game.
+  EXPECT_FALSE(answer(queenDown, true, true));
 }
 
 // The ratings set the contempt, and with it the score below which a draw is welcome.
@@ -499,6 +403,7 @@ TEST(XBoardProcess, MultiPVAndIncludeShapeTheSearch) {
 
   e.send("new");
   e.send("force");
+  e.send("sd 5");
   e.send("option MultiPV=1");
   e.send("option Clear Hash");
   e.send("include a2a3 h2h3");

@@ -36,35 +36,67 @@ TEST(XBoardTime, SecondsAndLevels) {
 }
 
 TEST(XBoardTime, LimitsOfOneSearch) {
-  // "level 40 5 0" and "time 30000": the clock in milliseconds, moves to go by the history.
-  for (size_t played : {0, 1, 39, 40, 85}) {
-    SearchLimits l = searchLimits(false, 0, 40, played, 300000, 0, 128, false);
+  // "level 40 5 0" and "time 30000": the clock in milliseconds, moves to go by the
+  // engine's side's moves in this game.
+  for (int played : {0, 1, 19, 39, 40, 85}) {
+    SearchLimits l = searchLimits({.movesPerSession = 40, .ownMovesPlayed = played, .ownClock = 300000});
     EXPECT_EQ(l.mode, TIME_CLOCK);
     EXPECT_EQ(l.time, 300000);
     EXPECT_EQ(l.increment, 0);
-    EXPECT_EQ(l.movesToGo, 40 - int(played % 40)) << played;
+    EXPECT_EQ(l.movesToGo, 40 - played % 40) << played;
   }
-  SearchLimits noSession = searchLimits(false, 0, 0, 17, 120000, 12000, 128, true);
+  SearchLimits noSession =
+      searchLimits({.increment = 12000, .ownMovesPlayed = 17, .ownClock = 120000, .start = 5, .ponder = true});
   EXPECT_EQ(noSession.movesToGo, 30);
   EXPECT_EQ(noSession.increment, 12000);
   EXPECT_TRUE(noSession.ponder);
+  EXPECT_EQ(noSession.start, 5);
   EXPECT_EQ(noSession.nodes, UNLIMITED);
   EXPECT_EQ(noSession.nodesTime, 0);
 
-  // "st 10": fixed time per move, with the engine's clock as its time.
-  SearchLimits fixed = searchLimits(false, 10000, 0, 0, 4000, 0, 6, false);
-  EXPECT_EQ(fixed.mode, TIME_FIXED);
-  EXPECT_EQ(fixed.time, 4000);
-  EXPECT_EQ(fixed.depth, 6);
-
-  EXPECT_EQ(searchLimits(true, 10000, 40, 3, 4000, 0, 128, false).mode, TIME_INFINITE);
-  EXPECT_EQ(searchLimits(false, 0, 0, 0, int64_t(1) << 40, 0, 128, false).time, INT32_MAX);
+  // The mode and time of one search by time control and clock.
+  struct {
+    const char* name;
+    TimeControlState state;
+    TimeMode mode;
+    int time, depth;
+  } cases[] = {
+      {"st 10, clock 40 s", {.moveTime = 10000, .depthLimit = 6, .ownClock = 40000}, TIME_FIXED, 10000, 6},
+      {"st 10, clock 4 s", {.moveTime = 10000, .ownClock = 4000}, TIME_FIXED, 4000, 128},
+      {"st 2, no clock", {.moveTime = 2000}, TIME_FIXED, 2000, 128},
+      {"st 2, clock 0", {.moveTime = 2000, .ownClock = 0}, TIME_DEPTH, 0, 1},
+      {"clock 0", {.movesPerSession = 40, .ownClock = 0}, TIME_DEPTH, 0, 1},
+      {"clock below 0", {.ownClock = -500}, TIME_DEPTH, 0, 1},
+      {"no clock", {.movesPerSession = 40}, TIME_INFINITE, 0, 128},
+      {"analysis", {.analyzing = true, .moveTime = 10000, .ownClock = 4000}, TIME_INFINITE, 0, 128},
+      {"huge clock", {.ownClock = int64_t(1) << 40}, TIME_CLOCK, INT32_MAX, 128},
+  };
+  for (const auto& c : cases) {
+    SearchLimits l = searchLimits(c.state);
+    EXPECT_EQ(l.mode, c.mode) << c.name;
+    if (c.mode != TIME_INFINITE && c.mode != TIME_DEPTH) {
+      EXPECT_EQ(l.time, c.time) << c.name;
+    }
+    EXPECT_EQ(l.depth, c.depth) << c.name;
+  }
 
   // Handed to the time manager, the level gives a clock with moves to go and no increment.
   TimeManager tm;
-  tm.initialise(searchLimits(false, 0, 40, 0, 300000, 0, 128, false));
+  tm.initialise(searchLimits({.movesPerSession = 40, .ownClock = 300000}));
   EXPECT_EQ(tm.mode, TIME_MOVES_TO_GO);
   EXPECT_EQ(tm.movesToGo, 40);
+}
+
+TEST(XBoardTime, MovesOfOneSide) {
+  // The plies of a game with White to move first: after 39 plies Black is to move with 19 made.
+  EXPECT_EQ(movesOfSide(39, BLACK, BLACK), 19);
+  EXPECT_EQ(movesOfSide(39, BLACK, WHITE), 20);
+  EXPECT_EQ(movesOfSide(40, WHITE, WHITE), 20);
+  EXPECT_EQ(movesOfSide(1, BLACK, WHITE), 1);
+  EXPECT_EQ(movesOfSide(1, BLACK, BLACK), 0);
+  EXPECT_EQ(movesOfSide(0, WHITE, WHITE), 0);
+  // A game set up with Black to move: after Black's first move White is to move.
+  EXPECT_EQ(movesOfSide(1, WHITE, BLACK), 1);
 }
 
 }  // namespace
