@@ -16,15 +16,20 @@ enum class Variant {
   HELPER,       // helper thread: lockless table, only the stop flag ends it
 };
 
-// The clock and the node limit are looked at every 16384 nodes by the main thread.
+// Entry of every node: true when the search is stopped and the node is to return at
+// once. Otherwise the node is counted (when `counted`) by its thread, and the main
+// thread looks at its limits when its count reaches the next check (Search::checkLimits).
+// A stopped search counts no more nodes, so a node limit is met within a node.
 template <Variant V>
-inline void checkLimits(Search& s) {
-  if constexpr (V != Variant::HELPER) {
-    if (!s.stop.load(std::memory_order_relaxed) && (s.nodes & 16383) == 0) {
-      if (currentTime() >= s.timeManager.hardDeadline.load(std::memory_order_relaxed) ||
-          int64_t(s.nodes) >= s.timeManager.nodeLimit)
-        s.stop.exchange(true);
-    }
+inline bool nodeStops(Search& s, HistoryBlock& hb, bool counted) {
+  if (s.stop.load(std::memory_order_relaxed)) return true;
+  if constexpr (V == Variant::HELPER) {
+    // One writer: a plain increment, made visible to the main thread's sum.
+    if (counted) helperNodes(hb).store(helperNodes(hb).load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return false;
+  } else {
+    if (counted) ++s.nodes;
+    return s.nodes >= s.nextLimitCheck && s.checkLimits();
   }
 }
 
