@@ -16,21 +16,19 @@ enum class Variant {
   HELPER,       // helper thread: lockless table, only the stop flag ends it
 };
 
-// Entry of every node: true when the search is stopped and the node is to return at
-// once. Otherwise the node is counted (when `counted`) by its thread, and the main
-// thread looks at its limits when its count reaches the next check (Search::checkLimits).
-// A stopped search counts no more nodes, so a node limit is met within a node.
+// Entry of every node: counts it (when `counted`) for its thread and tells whether the
+// search is stopped, so that the node returns at once. The main thread looks at its
+// limits when its count reaches the next check (Search::checkLimits).
 template <Variant V>
 inline bool nodeStops(Search& s, HistoryBlock& hb, bool counted) {
-  if (s.stop.load(std::memory_order_relaxed)) return true;
   if constexpr (V == Variant::HELPER) {
     // One writer: a plain increment, made visible to the main thread's sum.
     if (counted) helperNodes(hb).store(helperNodes(hb).load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return false;
   } else {
     if (counted) ++s.nodes;
-    return s.nodes >= s.nextLimitCheck && s.checkLimits();
+    if (s.nodes >= s.nextLimitCheck) s.checkLimits();
   }
+  return s.stop.load(std::memory_order_relaxed);
 }
 
 // Draws by rule and checkmate end the line; and no line from here can beat a mate

@@ -35,11 +35,11 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   assert(ply >= 0 && qd <= 0 && alpha < beta);
 
   // Node count, selective depth and limits; unwind at once when stopped.
-  if (nodeStops<V>(s, hb, true)) return 0;
   if constexpr (V != Variant::HELPER) {
     ++s.qnodes;
     if (ply > s.selDepth) s.selDepth = ply;
   }
+  if (nodeStops<V>(s, hb, true)) return 0;
 
   // Game state: draws and checkmate end the line; mate-distance pruning narrows the window.
   if (Value v; endsHere(pos, alpha, beta, v)) return v;

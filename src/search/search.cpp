@@ -47,11 +47,12 @@ void Search::newGameReset() {
   for (auto& h : helpers) h->clearBeforeUse = true;
 }
 
-bool Search::checkLimits() {
+void Search::checkLimits() {
+  if (stop.load(std::memory_order_relaxed)) return;
   // The clock at every 16384th node of the main thread, as before the node limit was exact.
   if ((nodes & 16383) == 0 && currentTime() >= timeManager.hardDeadline.load(std::memory_order_relaxed)) {
     stop.exchange(true);
-    return true;
+    return;
   }
   uint64_t next = (nodes | 16383) + 1;
   if (timeManager.nodeLimit != UNLIMITED) {
@@ -59,14 +60,13 @@ bool Search::checkLimits() {
     const uint64_t limit = uint64_t(std::max<int64_t>(timeManager.nodeLimit, 0));
     if (total >= limit) {
       stop.exchange(true);
-      return true;
+      return;
     }
     // The threads count at about the same pace, but not exactly: the next look comes
     // when their sum may have covered half of what is left.
     next = std::min(next, nodes + std::max<uint64_t>(1, (limit - total) / uint64_t(2 * (helpersRun + 1))));
   }
   nextLimitCheck = next;
-  return false;
 }
 
 void Search::printDiagnostic(const std::string& text) const {

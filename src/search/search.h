@@ -71,8 +71,8 @@ struct Search {
   uint64_t totalNodes() const;
   // The slow path of the node count, taken when nodes reaches nextLimitCheck: reads the
   // clock every 16384 of the main thread's nodes and checks the node limit against the
-  // sum of all threads. True when the search is to stop.
-  [[gnu::noinline]] bool checkLimits();
+  // sum of all threads, setting the stop flag when one is reached.
+  [[gnu::noinline]] void checkLimits();
 
   bool uciOutput = false;
   std::atomic<bool> postOutput{false};  // XBoard "post": switched by the protocol thread during searches
@@ -142,9 +142,17 @@ AspirationWindow widenWindow(AspirationWindow w, int v);
 // Mate number of a score for the information lines: moves to mate, negative when mated.
 constexpr int mateNumber(int s) { return s > 0 ? (32001 - s) / 2 : (-32000 - s) / 2; }
 
-// The body of a helper thread, one of `threads` search threads: its own iterative
-// deepening over the root, with the tables and the result slot of `helper`.
-void helperMain(Search* search, HelperThread* helper, int threads, Value center, std::vector<ValuedMove> rootMoves);
+// What every helper of a search is told when it starts.
+struct HelperPlan {
+  int threads;       // search threads, the main one included
+  Value center;      // the score the first aspiration window is centred on
+  int maxDepth;      // the request's depth limit
+  bool endsAtDepth;  // a helper that completes maxDepth ends the search (one line, a depth limit)
+};
+
+// The body of a helper thread: its own iterative deepening over the root, with the
+// tables and the result slot of `helper`.
+void helperMain(Search* search, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves);
 
 // Process-wide search parameters.
 extern int helperCount;       // helper threads started by the next search (Threads - 1)

@@ -18,7 +18,7 @@ int crowdLimit(int threads) { return std::max(1, threads / 2); }
 
 }  // namespace
 
-void helperMain(Search* s, HelperThread* helper, int threads, Value center, std::vector<ValuedMove> rootMoves) {
+void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves) {
   HelperThread& h = *helper;
   // Without memory for the pawn cache the helper simply does not take part.
   if (!reservePawnCache()) return;
@@ -33,9 +33,9 @@ void helperMain(Search* s, HelperThread* helper, int threads, Value center, std:
   const Position& root = s->rootPosition.get();
   ValuedMove* moves = rootMoves.data();
   const int count = int(rootMoves.size());
-  const int maxDepth = std::min<int>(s->timeManager.depthLimit, MAX_PLY + 1);
-  const int crowd = crowdLimit(threads);
-  int g = center;
+  const int maxDepth = plan.maxDepth;
+  const int crowd = crowdLimit(plan.threads);
+  int g = plan.center;
   for (int d = 1; d <= maxDepth && !s->stop.load(std::memory_order_relaxed); ++d) {
     while (d < maxDepth && s->searchersAt[d].load(std::memory_order_relaxed) >= crowd) ++d;
     s->searchersAt[d].fetch_add(1, std::memory_order_relaxed);
@@ -52,6 +52,8 @@ void helperMain(Search* s, HelperThread* helper, int threads, Value center, std:
         h.completedDepth = d;
         h.score = v;
         std::copy(pv, pv + PV_LENGTH, h.pv);
+        // The requested depth is reached: the main thread answers with this line.
+        if (d == maxDepth && plan.endsAtDepth) s->stop.exchange(true);
         break;
       }
       w = widenWindow(w, v);
@@ -77,14 +79,15 @@ void Search::startHelpers(Value center) {
   // The helpers get their copy of the root moves before they start, while no one
   // else writes the list.
   std::vector<ValuedMove> moves(rootMoves, rootMoves + rootMoveCount);
-  const int threads = int(helpers.size()) + 1;
+  const int depthLimit = std::min<int>(timeManager.depthLimit, MAX_PLY + 1);
+  const HelperPlan plan{int(helpers.size()) + 1, center, depthLimit, multiPV == 1 && depthLimit <= MAX_PLY};
   for (size_t i = 0; i < helpers.size(); ++i) {
     HelperThread* h = helpers[i].get();
     helperNodes(h->block).store(0, std::memory_order_relaxed);
     h->completedDepth = 0;
     // No thread or no memory for its start: search with the helpers that could be started.
     try {
-      helperThreads.emplace_back(helperMain, this, h, threads, center, moves);
+      helperThreads.emplace_back(helperMain, this, h, plan, moves);
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
@@ -122,5 +125,6 @@ void Search::adoptDeeperHelperResult() {
   bestMove = best->pv[0];
   bestScore = best->score;
   iterationDepth = best->completedDepth;
+  elapsed = std::max<int64_t>(1, currentTime() - timeManager.start);
   printInfoLine(0, InfoBound::EXACT);
 }
