@@ -82,7 +82,6 @@ struct Search {
   Value bestScore = VALUE_NOTYETDETERMINED;
   uint64_t nodes = 0;  // the main thread's own count
   uint64_t qnodes = 0;
-  uint64_t nextLimitCheck = 0;  // the main thread's node count at which checkLimits runs next
   int32_t selDepth = 0;
   std::atomic<bool> stop{false};
   // Set by a front end for "go infinite" and analysis: the result is held back until
@@ -98,11 +97,6 @@ struct Search {
   TimeManager timeManager;
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
-  // One per helper thread, kept across searches; allocated by the helper itself, so a
-  // search with many threads does not wait for one thread to clear all their tables.
-  std::vector<std::unique_ptr<HelperThread>> helpers;
-  // Threads searching each iteration depth, for the helpers' choice of the next depth.
-  std::atomic<int> searchersAt[129] = {};
   mutable std::mutex statusLock;
   std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
@@ -114,6 +108,12 @@ struct Search {
   int64_t elapsed = 1;
   std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
+  uint64_t nextLimitCheck = 0;  // the main thread's node count at which checkLimits runs next
+  // One per helper thread, kept across searches. Each helper clears or ages its own
+  // tables, so a search with many threads does not wait for one thread to do all that.
+  std::vector<std::unique_ptr<HelperThread>> helpers;
+  // Threads searching each iteration depth, for the helpers' choice of the next depth.
+  std::atomic<int> searchersAt[129] = {};
 
  private:
   void iterate(Value center, int maxDepth, bool report);
