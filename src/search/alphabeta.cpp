@@ -113,11 +113,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   const Color us = pos.sideToMove;
 
   // Node count and limits: count the node, watch the clock, and unwind at once when stopped.
-  if constexpr (V != Variant::HELPER) {
-    if (depth > 0) ++s.nodes;
-    checkLimits<V>(s);
-  }
-  if (s.stop.load(std::memory_order_relaxed)) return 0;
+  if (nodeStops<V>(s, hb, depth > 0)) return 0;
 
   // Game state: draws by rule and checkmate end the line; mate-distance pruning
   // narrows the window to what can still beat a mate found nearer the root.

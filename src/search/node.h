@@ -16,18 +16,21 @@ enum class Variant {
   HELPER,       // helper thread: lockless table, only the stop flag ends it
 };
 
-// The clock and the node limit are looked at every 16384 nodes by the main thread,
-// from the second iteration on: the first one (microseconds) always completes, so
-// that every answer is a searched move with a line.
+// Entry of every node: counts it (when `counted`) for its thread and tells whether the
+// search is stopped, so that the node returns at once. The main thread looks at its
+// limits when its count reaches the next check (Search::checkLimits), from the second
+// iteration on: the first one (microseconds) always completes, so that every answer is
+// a searched move with a line.
 template <Variant V>
-inline void checkLimits(Search& s) {
-  if constexpr (V != Variant::HELPER) {
-    if (!s.stop.load(std::memory_order_relaxed) && (s.nodes & 16383) == 0 && s.iterationDepth > 1) {
-      if (currentTime() >= s.timeManager.hardDeadline.load(std::memory_order_relaxed) ||
-          int64_t(s.nodes) >= s.timeManager.nodeLimit)
-        s.stop.exchange(true);
-    }
+inline bool nodeStops(Search& s, HistoryBlock& hb, bool counted) {
+  if constexpr (V == Variant::HELPER) {
+    // One writer: a plain increment, made visible to the main thread's sum.
+    if (counted) helperNodes(hb).store(helperNodes(hb).load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  } else {
+    if (counted) ++s.nodes;
+    if (s.nodes >= s.nextLimitCheck) s.checkLimits();
   }
+  return s.stop.load(std::memory_order_relaxed);
 }
 
 // Draws by rule and checkmate end the line; and no line from here can beat a mate

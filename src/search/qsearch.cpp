@@ -37,11 +37,9 @@ Value qsearch(Search& s, Value alpha, Value beta, Position& pos, int qd, History
   // Node count, selective depth and limits; unwind at once when stopped.
   if constexpr (V != Variant::HELPER) {
     ++s.qnodes;
-    ++s.nodes;
     if (ply > s.selDepth) s.selDepth = ply;
-    checkLimits<V>(s);
   }
-  if (s.stop.load(std::memory_order_relaxed)) return 0;
+  if (nodeStops<V>(s, hb, true)) return 0;
 
   // Game state: draws and checkmate end the line; mate-distance pruning narrows the window.
   if (Value v; endsHere(pos, alpha, beta, v)) return v;

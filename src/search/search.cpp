@@ -30,6 +30,8 @@ void Search::perSearchReset() {
   bestMove = MOVE_NONE;
   bestScore = 0;
   nodes = qnodes = 0;
+  nextLimitCheck = 0;
+  helpersRun = 0;
   selDepth = 0;
   statistics.resetCounters();
   stop = false;
@@ -43,6 +45,34 @@ void Search::perSearchReset() {
 void Search::newGameReset() {
   perSearchReset();
   clearStatistics(*historyBlock, statistics);
+  for (auto& h : helpers) h->clearBeforeUse = true;
+}
+
+void Search::checkLimits() {
+  if (stop.load(std::memory_order_relaxed)) return;
+  // The first iteration (microseconds) always completes: every answer is a searched move.
+  if (iterationDepth <= 1) {
+    nextLimitCheck = nodes + 1;
+    return;
+  }
+  // The clock at every 16384th node of the main thread, as before the node limit was exact.
+  if ((nodes & 16383) == 0 && currentTime() >= timeManager.hardDeadline.load(std::memory_order_relaxed)) {
+    stop.exchange(true);
+    return;
+  }
+  uint64_t next = (nodes | 16383) + 1;
+  if (timeManager.nodeLimit != UNLIMITED) {
+    const uint64_t total = totalNodes();
+    const uint64_t limit = uint64_t(std::max<int64_t>(timeManager.nodeLimit, 0));
+    if (total >= limit) {
+      stop.exchange(true);
+      return;
+    }
+    // The threads count at about the same pace, but not exactly: the next look comes
+    // when their sum may have covered half of what is left.
+    next = std::min(next, nodes + std::max<uint64_t>(1, (limit - total) / uint64_t(2 * (helpersRun + 1))));
+  }
+  nextLimitCheck = next;
 }
 
 void Search::printDiagnostic(const std::string& text) const {
@@ -77,6 +107,9 @@ ValuedMove Search::think(const Position& position) {
   // Every path below searches with this request's probing rule, the forced move's too;
   // the root filter may switch it off again.
   useTablebases = tbMaxMen > 0;
+  helpersRun = 0;
+  mainCompletedDepth = 0;
+  nextLimitCheck = 0;  // the first node looks at the limits
 
   // Nothing to search: no legal move, or only one.
   if (rootMoveCount <= 0) {
@@ -135,10 +168,12 @@ ValuedMove Search::think(const Position& position) {
     // thread takes its pawn cache before the helpers take theirs.
     if (!decided) {
       reservePawnCache();
-      startHelpers();
+      startHelpers(center);
       tableShared = !helperThreads.empty();
       iterate(center, timeManager.depthLimit, true);
       stop = true;
+      joinHelpers();
+      if (multiPV == 1) adoptDeeperHelperResult();
     }
   }
 
@@ -211,6 +246,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
   int g = center;
   for (int d = 1; d <= maxDepth; ++d) {
     iterationDepth = d;
+    searchersAt[d].fetch_add(1, std::memory_order_relaxed);
     int delta = 20;
     for (int j = 0; j < multiPV && j < rootMoveCount; ++j) {
       int alpha = -VALUE_MATE, beta = VALUE_MATE;
@@ -233,6 +269,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
           bestMove = moveOf(rootMoves[j]);
           bestScore = scoreOf(rootMoves[j]);
           g = scoreOf(rootMoves[j]);
+          if (j == 0) mainCompletedDepth = d;
           break;
         }
         if (report) printInfoLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
@@ -246,11 +283,18 @@ void Search::iterate(Value center, int maxDepth, bool report) {
       elapsed = std::max<int64_t>(1, now - timeManager.start);
       if (stop)
         printDiagnostic("Iteration cancelled!");
-      else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(nodes), now))
+      else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(totalNodes()), now))
         stop = true;
+      // Before the search's last line the helpers end, so that it counts all their nodes.
+      const bool lastLine = stop || (d == maxDepth && (j + 1 == multiPV || j + 1 == rootMoveCount));
+      if (lastLine && !helperThreads.empty()) {
+        stop = true;
+        joinHelpers();
+      }
       if (report) printInfoLine(j, InfoBound::EXACT);
       if (stop) break;
     }
+    searchersAt[d].fetch_sub(1, std::memory_order_relaxed);
     if (stop) break;
   }
 }
@@ -264,7 +308,7 @@ void Search::reportRootMove(int d, int index, Move m) {
               << OutputSync::Unlock;
   } else if (postOutput && timeManager.mode == TIME_INFINITE) {
     std::ostringstream status;
-    status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << nodes << ' ' << d << ' '
+    status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << totalNodes() << ' ' << d << ' '
            << rootMoveCount - index << ' ' << rootMoveCount << ' ' << moveToXBoardText(m);
     std::lock_guard<std::mutex> guard(statusLock);
     statusLine = status.str();
@@ -273,13 +317,12 @@ void Search::reportRootMove(int d, int index, Move m) {
 
 void Search::printInfoLine(int line, InfoBound bound) {
   const int s = bestScore;
-  const int threads = int(helperThreads.size()) + 1;
+  const uint64_t n = totalNodes();
   if (uciOutput) {
     std::string pv = pvText(rootPosition.get(), iterationDepth);
     // A search stopped by the GUI before its first line has nothing to report; a root
     // without moves reports its score without a line.
     if (pv.empty() && bound != InfoBound::NO_MOVE) return;
-    uint64_t n = nodes * uint64_t(threads);
     std::ostringstream out;
     out << "info depth " << iterationDepth << " seldepth " << std::max(selDepth, iterationDepth) << " multipv "
         << line + 1;
@@ -303,7 +346,7 @@ void Search::printInfoLine(int line, InfoBound bound) {
                                             : s;
     std::string pv = pvText(rootPosition.get(), iterationDepth);
     const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";
-    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << nodes << ' ' << pv
+    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << n << ' ' << pv
               << mark << std::endl
               << OutputSync::Unlock;
   }

@@ -43,6 +43,16 @@ constexpr int PV_LENGTH = 32;
 // Depth of the short search that scores a forced move in timed play.
 constexpr int FORCED_MOVE_DEPTH = 6;
 
+// What a helper thread keeps between searches and what it leaves of the current one.
+// The main thread reads the result only after the helper has been joined.
+struct HelperThread {
+  HistoryBlock block;          // ordering tables, aged at each search like the main thread's
+  bool clearBeforeUse = true;  // a new block, or a new game: the helper empties the tables first
+  int completedDepth = 0;      // deepest iteration that ended inside its window; 0: none
+  Value score = 0;
+  Move pv[PV_LENGTH] = {};
+};
+
 struct Search {
   Search();
   ~Search();
@@ -57,6 +67,12 @@ struct Search {
   void printDiagnostic(const std::string& text) const;
   std::string pvText(const Position& position, int depth);
   void reportRootMove(int depth, int index, Move move);
+  // Nodes searched so far by all threads of the search: the main thread's and every helper's.
+  uint64_t totalNodes() const;
+  // The slow path of the node count, taken when nodes reaches nextLimitCheck: reads the
+  // clock every 16384 of the main thread's nodes and checks the node limit against the
+  // sum of all threads, setting the stop flag when one is reached.
+  [[gnu::noinline]] void checkLimits();
 
   bool uciOutput = false;
   std::atomic<bool> postOutput{false};  // XBoard "post": switched by the protocol thread during searches
@@ -64,7 +80,7 @@ struct Search {
   std::atomic<bool> pondering{false};
   Move bestMove = MOVE_NONE;
   Value bestScore = VALUE_NOTYETDETERMINED;
-  uint64_t nodes = 0;
+  uint64_t nodes = 0;  // the main thread's own count
   uint64_t qnodes = 0;
   int32_t selDepth = 0;
   std::atomic<bool> stop{false};
@@ -92,14 +108,23 @@ struct Search {
   int64_t elapsed = 1;
   std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
+  uint64_t nextLimitCheck = 0;  // the main thread's node count at which checkLimits runs next
+  // One per helper thread, kept across searches. Each helper clears or ages its own
+  // tables, so a search with many threads does not wait for one thread to do all that.
+  std::vector<std::unique_ptr<HelperThread>> helpers;
+  // Threads searching each iteration depth, for the helpers' choice of the next depth.
+  std::atomic<int> searchersAt[129] = {};
 
  private:
   void iterate(Value center, int maxDepth, bool report);
   bool answersAtOnce() const;
   bool playBookMove();
   void waitWhilePondering();
-  void startHelpers();
+  void startHelpers(Value center);
   void joinHelpers();
+  void adoptDeeperHelperResult();
+  int helpersRun = 0;          // helpers started by the current search, whose nodes count
+  int mainCompletedDepth = 0;  // the main thread's deepest iteration that ended inside its window
   // The table's key check of this search: lockless whenever helpers searched beside the
   // main thread. It outlives the helpers, for the variation printed after the search.
   bool sharedTable() const { return tableShared; }
@@ -117,8 +142,17 @@ AspirationWindow widenWindow(AspirationWindow w, int v);
 // Mate number of a score for the information lines: moves to mate, negative when mated.
 constexpr int mateNumber(int s) { return s > 0 ? (32001 - s) / 2 : (-32000 - s) / 2; }
 
-// The body of a helper thread: its own iterative deepening over the root.
-void helperMain(Search* search, std::vector<ValuedMove> rootMoves);
+// What every helper of a search is told when it starts.
+struct HelperPlan {
+  int threads;       // search threads, the main one included
+  Value center;      // the score the first aspiration window is centred on
+  int maxDepth;      // the request's depth limit
+  bool endsAtDepth;  // a helper that completes maxDepth ends the search (one line, a depth limit)
+};
+
+// The body of a helper thread: its own iterative deepening over the root, with the
+// tables and the result slot of `helper`.
+void helperMain(Search* search, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves);
 
 // Process-wide search parameters.
 extern int helperCount;       // helper threads started by the next search (Threads - 1)

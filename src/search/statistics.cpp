@@ -114,10 +114,15 @@ void ageStatistics(HistoryBlock& block) {
   block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
 }
 
-void clearStatistics(HistoryBlock& block, SearchStatistics& shared) {
-  ageStatistics(block);
+void clearTables(HistoryBlock& block) {
   std::memset(block.counterMoveHistory, 0, sizeof(block.counterMoveHistory));
   std::memset(block.followupHistory, 0, sizeof(block.followupHistory));
   std::memset(block.history, 0, sizeof(block.history));
+  std::memset(block.killers, 0, sizeof(block.killers));
+  block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
+}
+
+void clearStatistics(HistoryBlock& block, SearchStatistics& shared) {
+  clearTables(block);
   std::memset(shared.counterMoves, 0, sizeof(shared.counterMoves));
 }

@@ -27,6 +27,10 @@ struct HistoryBlock {
   Move killers[KILLER_ENTRIES];
   Move noKillers[2];    // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
   EvalCache evalCache;  // the thread's static evaluations, emptied by every search
+  // Nodes searched by the helper thread that owns the block (the main thread counts in
+  // Search::nodes). Only that thread writes it, the main thread reads it for the sum:
+  // both go through helperNodes().
+  uint64_t nodes;
 
   // The two killers of a node, always a valid pair.
   Move* killersAt(int ply, Color side) {
@@ -36,6 +40,9 @@ struct HistoryBlock {
   // (ply + 2, same side) start as a copy of this ply's pair when `inherit` is set, else empty.
   void prepareGrandchildKillers(int ply, Color side, bool inherit);
 };
+
+// The node counter of a helper's block, accessed atomically (relaxed: a count only).
+inline std::atomic_ref<uint64_t> helperNodes(HistoryBlock& block) { return std::atomic_ref<uint64_t>(block.nodes); }
 
 // Shared by every thread of a search; written without locks (a counter move is validated
 // before use, the counters are statistics only).
@@ -71,5 +78,7 @@ Move counterMoveFor(const Position& node, const SearchStatistics& shared);
 
 // Per search: halves the three history tables and clears the killers.
 void ageStatistics(HistoryBlock& block);
-// Per new game: ageStatistics, then counter moves and the history tables become zero.
+// The history tables and the killers of one block become zero.
+void clearTables(HistoryBlock& block);
+// Per new game: the block's tables (clearTables) and the shared counter moves become zero.
 void clearStatistics(HistoryBlock& block, SearchStatistics& shared);

@@ -1,6 +1,7 @@
 // Helper threads: each runs its own iterative deepening over the root with its own
 // ordering tables; they share only the transposition table, the stop flag and the
-// counter moves with the main thread, and never print, count nodes or read the clock.
+// counter moves with the main thread, and never print or read the clock. Each counts
+// its own nodes, and leaves its deepest completed iteration for the main thread.
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -8,30 +9,91 @@
 #include "eval/pawns.h"
 #include "search/node.h"
 
-void helperMain(Search* s, std::vector<ValuedMove> rootMoves) {
+namespace {
+
+// Threads that may search one iteration depth at once: beyond that a helper moves on
+// to the next depth, so that the threads spread over the current depth and the ones
+// after it instead of repeating each other's work.
+int crowdLimit(int threads) { return std::max(1, threads / 2); }
+
+}  // namespace
+
+void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves) {
+  HelperThread& h = *helper;
+  // Without memory for the pawn cache the helper simply does not take part.
+  if (!reservePawnCache()) return;
+  if (h.clearBeforeUse)
+    clearTables(h.block);
+  else
+    ageStatistics(h.block);
+  h.clearBeforeUse = false;
+  h.block.evalCache.clear();  // its draw values were those of the previous root side
+
   Move pv[PV_LENGTH] = {};
-  // Without memory for its tables the helper simply does not take part.
-  std::unique_ptr<HistoryBlock> hb(new (std::nothrow) HistoryBlock());
-  if (!hb || !reservePawnCache()) return;
   const Position& root = s->rootPosition.get();
-  for (int d = 1; d < 128 && !s->stop.load(std::memory_order_relaxed); ++d)
-    searchRoot<Variant::HELPER>(*s, root, Value(-VALUE_MATE), VALUE_MATE, d, rootMoves.data(), int(rootMoves.size()), 0,
-                                pv, *hb);
+  ValuedMove* moves = rootMoves.data();
+  const int count = int(rootMoves.size());
+  const int maxDepth = plan.maxDepth;
+  const int crowd = crowdLimit(plan.threads);
+  int g = plan.center;
+  for (int d = 1; d <= maxDepth && !s->stop.load(std::memory_order_relaxed); ++d) {
+    while (d < maxDepth && s->searchersAt[d].load(std::memory_order_relaxed) >= crowd) ++d;
+    s->searchersAt[d].fetch_add(1, std::memory_order_relaxed);
+    // The main thread's aspiration windows, around this helper's own last score.
+    AspirationWindow w{-VALUE_MATE, VALUE_MATE, 20};
+    if (d >= 5 && std::abs(g) < 10000)
+      w = {std::max(g - w.delta, -int(VALUE_INFINITE)), std::min(g + w.delta, int(VALUE_INFINITE)), w.delta};
+    for (;;) {
+      Value v = searchRoot<Variant::HELPER>(*s, root, Value(w.alpha), Value(w.beta), d, moves, count, 0, pv, h.block);
+      std::stable_sort(moves + 1, moves + count, [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
+      if (s->stop.load(std::memory_order_relaxed)) break;
+      if (w.alpha < v && v < w.beta) {
+        g = v;
+        h.completedDepth = d;
+        h.score = v;
+        std::copy(pv, pv + PV_LENGTH, h.pv);
+        // The requested depth is reached: the main thread answers with this line.
+        if (d == maxDepth && plan.endsAtDepth) s->stop.exchange(true);
+        break;
+      }
+      w = widenWindow(w, v);
+    }
+    s->searchersAt[d].fetch_sub(1, std::memory_order_relaxed);
+  }
 }
 
-void Search::startHelpers() {
+void Search::startHelpers(Value center) {
+  for (auto& c : searchersAt) c.store(0, std::memory_order_relaxed);
+  // Every slot exists before the first thread starts. A new one is left uninitialised
+  // here: its helper clears the tables itself, in parallel with the others.
+  if (int(helpers.size()) > helperCount) helpers.resize(size_t(helperCount));
+  while (int(helpers.size()) < helperCount) {
+    std::unique_ptr<HelperThread> h(new (std::nothrow) HelperThread);
+    if (!h) break;  // no memory: search with the helpers there is room for
+    try {
+      helpers.push_back(std::move(h));
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
   // The helpers get their copy of the root moves before they start, while no one
   // else writes the list.
   std::vector<ValuedMove> moves(rootMoves, rootMoves + rootMoveCount);
-  for (int i = 0; i < helperCount; ++i) {
+  const int depthLimit = std::min<int>(timeManager.depthLimit, MAX_PLY + 1);
+  const HelperPlan plan{int(helpers.size()) + 1, center, depthLimit, multiPV == 1 && depthLimit <= MAX_PLY};
+  for (size_t i = 0; i < helpers.size(); ++i) {
+    HelperThread* h = helpers[i].get();
+    helperNodes(h->block).store(0, std::memory_order_relaxed);
+    h->completedDepth = 0;
     // No thread or no memory for its start: search with the helpers that could be started.
     try {
-      helperThreads.emplace_back(helperMain, this, moves);
+      helperThreads.emplace_back(helperMain, this, h, plan, moves);
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
       break;
     }
+    helpersRun = int(i) + 1;
   }
 }
 
@@ -39,4 +101,30 @@ void Search::joinHelpers() {
   for (auto& t : helperThreads)
     if (t.joinable()) t.join();
   helperThreads.clear();
+}
+
+uint64_t Search::totalNodes() const {
+  uint64_t n = nodes;
+  for (int i = 0; i < helpersRun; ++i) n += helperNodes(helpers[size_t(i)]->block).load(std::memory_order_relaxed);
+  return n;
+}
+
+// A helper that completed a deeper iteration than the main thread has the better
+// answer: its line becomes the search's, reported as that depth's line.
+void Search::adoptDeeperHelperResult() {
+  const HelperThread* best = nullptr;
+  for (int i = 0; i < helpersRun; ++i) {
+    const HelperThread& h = *helpers[size_t(i)];
+    if (!h.pv[0] || h.completedDepth <= mainCompletedDepth) continue;
+    if (!best || h.completedDepth > best->completedDepth ||
+        (h.completedDepth == best->completedDepth && h.score > best->score))
+      best = &h;
+  }
+  if (!best) return;
+  std::copy(best->pv, best->pv + PV_LENGTH, rootPV);
+  bestMove = best->pv[0];
+  bestScore = best->score;
+  iterationDepth = best->completedDepth;
+  elapsed = std::max<int64_t>(1, currentTime() - timeManager.start);
+  printInfoLine(0, InfoBound::EXACT);
 }

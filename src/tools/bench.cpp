@@ -53,7 +53,7 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
     search->think(pos);
 
     const int64_t ms = currentTime() - search->timeManager.start;
-    const uint64_t n = search->nodes, q = search->qnodes;
+    const uint64_t n = search->totalNodes(), q = search->qnodes;
     listMs += ms;
     listNodes += n;
     listQnodes += q;

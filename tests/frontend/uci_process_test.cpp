@@ -523,6 +523,30 @@ TEST(UciProcess, NodeLimitedSearch) {
   ASSERT_FALSE(lines.empty());
 }
 
+// Fixed-node testing and analysis tools rely on the limit: one thread stops within a
+// few nodes of it, in the first iteration as well as deep in the search.
+TEST(UciProcess, NodeLimitStopsWithinAFewNodes) {
+  UciEngine e;
+  // The start, and a middlegame full of captures, checks and castling rights.
+  for (const char* position :
+       {"position startpos", "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}) {
+    for (long long limit : {1LL, 1000LL, 20000LL, 100000LL, 300000LL}) {
+      e.send(position);
+      e.send("go nodes " + std::to_string(limit));
+      auto info = infoDepthLines(e.until("bestmove"));
+      ASSERT_FALSE(info.empty()) << position << " " << limit;
+      const std::string& last = info.back();
+      const size_t at = last.find(" nodes ");
+      ASSERT_NE(at, std::string::npos) << last;
+      const long long nodes = std::stoll(last.substr(at + 7));
+      EXPECT_GE(nodes, limit) << position << "\n" << last;
+      // The first iteration always completes, so that a tiny limit still answers a searched move.
+      if (last.rfind("info depth 1 ", 0) == 0) continue;
+      EXPECT_LE(nodes, limit + 4) << position << "\n" << last;
+    }
+  }
+}
+
 TEST(UciProcess, BadInputNeverBreaksTheGame) {
   UciEngine e;
   const char* garbage[] = {

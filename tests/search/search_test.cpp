@@ -210,6 +210,40 @@ TEST(Search, StopFlagEndsADeepSearchAtOnce) {
   EXPECT_TRUE(pos.isPseudoLegal(m) && pos.isLegalByTrial(m)) << moveToText(m);
 }
 
+// With helpers every thread counts its own nodes; the lines print their sum, and a node
+// limit applies to it.
+TEST(Search, WithHelpersThePrintedNodesAreTheSumOfEveryThread) {
+  auto s = std::make_unique<Search>();
+  s->uciOutput = true;
+  s->newGameReset();
+  transpositionTable.clear();
+  helperCount = 3;
+  const Position pos("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ - 0 9");
+  const SearchLimits limits[] = {{.mode = TIME_DEPTH, .depth = 10}, {.mode = TIME_NODES, .nodes = 400000}};
+  for (const SearchLimits& limit : limits) {
+    s->perSearchReset();
+    s->timeManager.initialise(limit);
+    CaptureCout out;
+    s->think(pos);
+    const std::string line = lastInfo(out.text());
+    const size_t at = line.find(" nodes ");
+    ASSERT_NE(at, std::string::npos) << out.text();
+    ASSERT_EQ(s->helpers.size(), 3u);
+    uint64_t sum = s->nodes;
+    for (const auto& h : s->helpers) {
+      EXPECT_GT(helperNodes(h->block).load(), 0u);
+      sum += helperNodes(h->block).load();
+    }
+    EXPECT_EQ(std::stoull(line.substr(at + 7)), sum) << line;
+    EXPECT_EQ(s->totalNodes(), sum);
+    if (limit.mode == TIME_NODES) {
+      EXPECT_GE(sum, 400000u);
+      EXPECT_LT(sum, 500000u);  // the main thread looks at the sum ever more often near the limit
+    }
+  }
+  helperCount = 0;
+}
+
 TEST(Search, InfoLinesAndScores) {
   EXPECT_EQ(mateNumber(31999), 1);
   EXPECT_EQ(mateNumber(31997), 2);
