@@ -146,7 +146,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       (ttBound == BOUND_EXACT || (ttBound == BOUND_LOWER && ttValue >= beta) ||
        (ttBound == BOUND_UPPER && ttValue <= alpha))) {
     if (ttMove && isQuietMove(pos, ttMove) && pos.isPseudoLegal(ttMove))
-      updateStatistics(pos, hb, s.statistics, ttMove, depth, -1);
+      updateStatistics(pos, hb, ttMove, depth, -1);
     return ttValue;
   }
 
@@ -229,7 +229,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
     pos.staticEval = ttEval;
 
   // Move source: at hopeless shallow nodes only captures and checks are worth trying.
-  Move counterMove = pos.lastMove ? counterMoveFor(pos, s.statistics) : MOVE_NONE;
+  Move counterMove = pos.lastMove ? counterMoveFor(pos, hb) : MOVE_NONE;
   Move* killers = hb.killersAt(ply, us);
   if (!inCheck && pos.lastMove && depth <= 3 && beta < VALUE_MATE_THRESHOLD && hasPieces(pos) &&
       nodeEval + FUTILITY_MARGIN[depth] < alpha)
@@ -317,7 +317,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
 
     // Beta cutoff: the move refutes the opponent's last one; remember it for ordering.
     if (v >= beta) {
-      updateStatistics(pos, hb, s.statistics, m, depth, moveIndex);
+      updateStatistics(pos, hb, m, depth, moveIndex);
       if (!excludedMove) storeTable<V>(slot, pos.hashKey, valueToTT(Value(v), ply), BOUND_LOWER, depth, m, nodeEval);
       return Value(v);
     }
@@ -340,7 +340,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   // pruned, excluded or illegal has legal moves (the game-state test found them), so
   // it fails low at alpha rather than reporting a mate.
   if (!searchedAny) bestValue = alpha;
-  if (bestIndex >= 0) updateStatistics(pos, hb, s.statistics, pv[0], depth, bestIndex);
+  if (bestIndex >= 0) updateStatistics(pos, hb, pv[0], depth, bestIndex);
   if (!excludedMove) storeTable<V>(slot, pos.hashKey, valueToTT(bestValue, ply), bound, depth, pv[0], nodeEval);
   return bestValue;
 }

@@ -33,7 +33,6 @@ void Search::perSearchReset() {
   nextLimitCheck = 0;
   helpersRun = 0;
   selDepth = 0;
-  statistics.resetCounters();
   stop = false;
   pondering = false;
   holdResult = false;
@@ -44,7 +43,7 @@ void Search::perSearchReset() {
 
 void Search::newGameReset() {
   perSearchReset();
-  clearStatistics(*historyBlock, statistics);
+  clearStatistics(*historyBlock);
   for (auto& h : helpers) h->clearBeforeUse = true;
 }
 

@@ -73,6 +73,11 @@ struct Search {
   // clock every 16384 of the main thread's nodes and checks the node limit against the
   // sum of all threads, setting the stop flag when one is reached.
   [[gnu::noinline]] void checkLimits();
+  // The beta cutoffs of the last search, summed over its threads; read once it has ended.
+  struct Cutoffs {
+    uint64_t count = 0, indexSum = 0, firstMove = 0;
+  };
+  Cutoffs cutoffs() const;
 
   bool uciOutput = false;
   std::atomic<bool> postOutput{false};  // XBoard "post": switched by the protocol thread during searches
@@ -83,10 +88,12 @@ struct Search {
   uint64_t nodes = 0;  // the main thread's own count
   uint64_t qnodes = 0;
   int32_t selDepth = 0;
-  std::atomic<bool> stop{false};
+  // Read at every node by every thread: a cache line of its own, so that the main
+  // thread's counters beside it do not make the helpers reload it at every node.
+  alignas(64) std::atomic<bool> stop{false};
   // Set by a front end for "go infinite" and analysis: the result is held back until
   // the front end stops the search, even when the search ends by itself.
-  std::atomic<bool> holdResult{false};
+  alignas(64) std::atomic<bool> holdResult{false};
   std::string bookFile;  // empty: no book
   bool ownBook = false;  // the OwnBook option, copied in by the front end before each search
   int32_t rootMoveCount = 0;
@@ -100,7 +107,6 @@ struct Search {
   mutable std::mutex statusLock;
   std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
-  SearchStatistics statistics;                 // counter moves and cutoff counters, shared by all threads
   std::string statusLine;
   Move rootPV[PV_LENGTH] = {};
   Move ponderMove = MOVE_NONE;

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Counter moves are written by every thread of a search; relaxed atomic access keeps
-// that defined at the cost of a plain 16-bit move.
-void storeCounterMove(Move& slot, Move move) { std::atomic_ref<Move>(slot).store(move, std::memory_order_relaxed); }
-Move loadCounterMove(const Move& slot) {
-  return std::atomic_ref<Move>(const_cast<Move&>(slot)).load(std::memory_order_relaxed);
-}
-
 // A previous move as the continuation tables see it: its (standard-form) destination and
 // the piece standing there right after it.
 struct PreviousMove {
@@ -45,22 +38,15 @@ void HistoryBlock::prepareGrandchildKillers(int ply, Color side, bool inherit) {
   target[1] = inherit ? source[1] : MOVE_NONE;
 }
 
-void SearchStatistics::resetCounters() {
-  cutoffCount.store(0, std::memory_order_relaxed);
-  cutoffIndexSum.store(0, std::memory_order_relaxed);
-  firstMoveCutoffs.store(0, std::memory_order_relaxed);
-}
-
 bool isQuietMove(const Position& node, Move move) {
   Move type = moveType(move);
   return (type == NORMAL || type == CASTLING) && node.board[moveTo(move)] == BLANK;
 }
 
-void updateStatistics(const Position& node, HistoryBlock& block, SearchStatistics& shared, Move move, int depth,
-                      int moveIndex) {
-  shared.cutoffCount.fetch_add(1, std::memory_order_relaxed);
-  shared.cutoffIndexSum.fetch_add(uint64_t(std::max(moveIndex, 0)), std::memory_order_relaxed);
-  if (moveIndex <= 0) shared.firstMoveCutoffs.fetch_add(1, std::memory_order_relaxed);
+void updateStatistics(const Position& node, HistoryBlock& block, Move move, int depth, int moveIndex) {
+  ++block.cutoffCount;
+  block.cutoffIndexSum += uint64_t(std::max(moveIndex, 0));
+  if (moveIndex <= 0) ++block.firstMoveCutoffs;
   if (moveIndex != -1 && !isQuietMove(node, move)) return;
 
   Square from = moveFrom(move), to = moveTo(move);
@@ -80,7 +66,7 @@ void updateStatistics(const Position& node, HistoryBlock& block, SearchStatistic
   PreviousMove last = previousMoveOf(&node);
   PreviousMove beforeLast = last.present ? previousMoveOf(node.previous) : PreviousMove{};
   if (last.present) {
-    storeCounterMove(shared.counterMoves[last.piece][last.to], move);
+    block.counterMoves[last.piece][last.to] = move;
     gravityUpdate(block.counterMoveHistory[last.piece][last.to][piece][to], depth, +1);
   }
   if (beforeLast.present) gravityUpdate(block.followupHistory[beforeLast.piece][beforeLast.to][piece][to], depth, +1);
@@ -101,9 +87,9 @@ void updateStatistics(const Position& node, HistoryBlock& block, SearchStatistic
   }
 }
 
-Move counterMoveFor(const Position& node, const SearchStatistics& shared) {
+Move counterMoveFor(const Position& node, const HistoryBlock& block) {
   PreviousMove last = previousMoveOf(&node);
-  return last.present ? loadCounterMove(shared.counterMoves[last.piece][last.to]) : MOVE_NONE;
+  return last.present ? block.counterMoves[last.piece][last.to] : MOVE_NONE;
 }
 
 void ageStatistics(HistoryBlock& block) {
@@ -112,17 +98,15 @@ void ageStatistics(HistoryBlock& block) {
   halveAll(&block.history[0][0][0], sizeof(block.history) / sizeof(int16_t));
   std::memset(block.killers, 0, sizeof(block.killers));
   block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
+  block.cutoffCount = block.cutoffIndexSum = block.firstMoveCutoffs = 0;
 }
 
-void clearTables(HistoryBlock& block) {
+void clearStatistics(HistoryBlock& block) {
   std::memset(block.counterMoveHistory, 0, sizeof(block.counterMoveHistory));
   std::memset(block.followupHistory, 0, sizeof(block.followupHistory));
   std::memset(block.history, 0, sizeof(block.history));
   std::memset(block.killers, 0, sizeof(block.killers));
   block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
-}
-
-void clearStatistics(HistoryBlock& block, SearchStatistics& shared) {
-  clearTables(block);
-  std::memset(shared.counterMoves, 0, sizeof(shared.counterMoves));
+  std::memset(block.counterMoves, 0, sizeof(block.counterMoves));
+  block.cutoffCount = block.cutoffIndexSum = block.firstMoveCutoffs = 0;
 }

@@ -1,6 +1,6 @@
 // Move-ordering statistics: what the search learns about quiet moves that refute
-// positions, fed back to the move picker. Each search thread owns a HistoryBlock; the
-// counter moves and cutoff counters are shared by all threads of a search.
+// positions, fed back to the move picker. Each search thread owns a HistoryBlock and
+// writes only its own, so that threads never contend for these cache lines.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,11 @@ struct HistoryBlock {
   Move killers[KILLER_ENTRIES];
   Move noKillers[2];    // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
   EvalCache evalCache;  // the thread's static evaluations, emptied by every search
+  Move counterMoves[12][64];  // [piece on the previous move's destination][that destination]
+  // Cutoffs of the current search, for the benchmark's ordering figures.
+  uint64_t cutoffCount;
+  uint64_t cutoffIndexSum;
+  uint64_t firstMoveCutoffs;
   // Nodes searched by the helper thread that owns the block (the main thread counts in
   // Search::nodes). Only that thread writes it, the main thread reads it for the sum:
   // both go through helperNodes().
@@ -44,17 +49,6 @@ struct HistoryBlock {
 // The node counter of a helper's block, accessed atomically (relaxed: a count only).
 inline std::atomic_ref<uint64_t> helperNodes(HistoryBlock& block) { return std::atomic_ref<uint64_t>(block.nodes); }
 
-// Shared by every thread of a search; written without locks (a counter move is validated
-// before use, the counters are statistics only).
-struct SearchStatistics {
-  Move counterMoves[12][64];  // [piece on the previous move's destination][that destination]
-  std::atomic<uint64_t> cutoffCount{0};
-  std::atomic<uint64_t> cutoffIndexSum{0};
-  std::atomic<uint64_t> firstMoveCutoffs{0};
-
-  void resetCounters();
-};
-
 // The one update rule for a table entry: decay toward zero by depth / 64, then a bonus of
 // sign * depth^2, each step only while the magnitude is below HISTORY_LIMIT.
 inline void gravityUpdate(int16_t& entry, int depth, int sign) {
@@ -70,15 +64,12 @@ bool isQuietMove(const Position& node, Move move);
 // Records a best move of `node`: at a beta cutoff with its index in the picker's sequence,
 // at the end of a node whose best move raised alpha, or with index -1 at a table cutoff
 // whose stored move is quiet and pseudo-legal here.
-void updateStatistics(const Position& node, HistoryBlock& block, SearchStatistics& shared, Move move, int depth,
-                      int moveIndex);
+void updateStatistics(const Position& node, HistoryBlock& block, Move move, int depth, int moveIndex);
 
 // The counter move proposed for `node`: the move that last refuted its previous move.
-Move counterMoveFor(const Position& node, const SearchStatistics& shared);
+Move counterMoveFor(const Position& node, const HistoryBlock& block);
 
-// Per search: halves the three history tables and clears the killers.
+// Per search: halves the three history tables, clears the killers and the cutoff counters.
 void ageStatistics(HistoryBlock& block);
-// The history tables and the killers of one block become zero.
-void clearTables(HistoryBlock& block);
-// Per new game: the block's tables (clearTables) and the shared counter moves become zero.
-void clearStatistics(HistoryBlock& block, SearchStatistics& shared);
+// Per new game: every table of the block, counter moves included, and its counters become zero.
+void clearStatistics(HistoryBlock& block);

@@ -23,7 +23,7 @@ void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<Va
   // Without memory for the pawn cache the helper simply does not take part.
   if (!reservePawnCache()) return;
   if (h.clearBeforeUse)
-    clearTables(h.block);
+    clearStatistics(h.block);
   else
     ageStatistics(h.block);
   h.clearBeforeUse = false;
@@ -107,6 +107,18 @@ uint64_t Search::totalNodes() const {
   uint64_t n = nodes;
   for (int i = 0; i < helpersRun; ++i) n += helperNodes(helpers[size_t(i)]->block).load(std::memory_order_relaxed);
   return n;
+}
+
+Search::Cutoffs Search::cutoffs() const {
+  Cutoffs c;
+  auto add = [&c](const HistoryBlock& b) {
+    c.count += b.cutoffCount;
+    c.indexSum += b.cutoffIndexSum;
+    c.firstMove += b.firstMoveCutoffs;
+  };
+  add(*historyBlock);
+  for (int i = 0; i < helpersRun; ++i) add(helpers[size_t(i)]->block);
+  return c;
 }
 
 // A helper that completed a deeper iteration than the main thread has the better

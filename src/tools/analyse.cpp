@@ -191,7 +191,7 @@ Result analysePosition(const Line& line, int ply, const Options& o) {
   const ValuedMove best = search->think(position);
   r.score = scoreOf(best);
   r.depth = search->iterationDepth;
-  r.nodes = search->nodes;
+  r.nodes = search->totalNodes();
   // The searched line, continued from the table as the search's own output does.
   std::istringstream words(search->pvText(search->rootPosition.get(), std::max(r.depth, 1)));
   const Position* current = &position;

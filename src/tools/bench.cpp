@@ -73,9 +73,10 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
 
     const uint64_t probes = transpositionTable.probeCount();
     const double ttRate = probes ? double(transpositionTable.hitCount()) * 100 / double(probes) : 0;
-    const uint64_t cutoffs = search->statistics.cutoffCount;
-    const double c1st = cutoffs ? double(search->statistics.firstMoveCutoffs) * 100 / double(cutoffs) : 0;
-    const double cidx = cutoffs ? double(search->statistics.cutoffIndexSum) / double(cutoffs) + 1 : 0;
+    const Search::Cutoffs counted = search->cutoffs();
+    const uint64_t cutoffs = counted.count;
+    const double c1st = cutoffs ? double(counted.firstMove) * 100 / double(cutoffs) : 0;
+    const double cidx = cutoffs ? double(counted.indexSum) / double(cutoffs) + 1 : 0;
     if (cutoffs) {
       c1stSum += c1st;
       cidxSum += cidx;

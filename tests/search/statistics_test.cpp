@@ -68,7 +68,6 @@ struct Line {
 
 struct Tables {
   std::unique_ptr<HistoryBlock> block = std::make_unique<HistoryBlock>();
-  SearchStatistics shared{};
 };
 
 }  // namespace
@@ -102,11 +101,11 @@ TEST(Statistics, CutoffRewardsTheMoveAndPenalisesEarlierQuiets) {
   Move* killers = t.block->killersAt(2, WHITE);
   killers[0] = mv("b1", "c3");
 
-  updateStatistics(*line.node, *t.block, t.shared, best, 5, 3);
+  updateStatistics(*line.node, *t.block, best, 5, 3);
 
-  EXPECT_EQ(t.shared.cutoffCount, 1u);
-  EXPECT_EQ(t.shared.cutoffIndexSum, 3u);
-  EXPECT_EQ(t.shared.firstMoveCutoffs, 0u);
+  EXPECT_EQ(t.block->cutoffCount, 1u);
+  EXPECT_EQ(t.block->cutoffIndexSum, 3u);
+  EXPECT_EQ(t.block->firstMoveCutoffs, 0u);
   EXPECT_EQ(killers[0], best);
   EXPECT_EQ(killers[1], mv("b1", "c3"));
 
@@ -116,8 +115,8 @@ TEST(Statistics, CutoffRewardsTheMoveAndPenalisesEarlierQuiets) {
   EXPECT_EQ(h[WKNIGHT][sq("g1")][sq("f3")], 25);
   EXPECT_EQ(cmh[WKNIGHT][sq("f3")], 25);
   EXPECT_EQ(fh[WKNIGHT][sq("f3")], 25);
-  EXPECT_EQ(t.shared.counterMoves[BPAWN][sq("e5")], best);
-  EXPECT_EQ(counterMoveFor(*line.node, t.shared), best);
+  EXPECT_EQ(t.block->counterMoves[BPAWN][sq("e5")], best);
+  EXPECT_EQ(counterMoveFor(*line.node, *t.block), best);
 
   // The quiets among the first three list entries; the capture and the later move are untouched.
   EXPECT_EQ(h[WKNIGHT][sq("b1")][sq("c3")], -25);
@@ -130,7 +129,7 @@ TEST(Statistics, CutoffRewardsTheMoveAndPenalisesEarlierQuiets) {
   EXPECT_EQ(h[WPAWN][sq("a2")][sq("a3")], 0);
 
   // The same move again does not fill both killer slots with it.
-  updateStatistics(*line.node, *t.block, t.shared, best, 5, 3);
+  updateStatistics(*line.node, *t.block, best, 5, 3);
   EXPECT_EQ(killers[0], best);
   EXPECT_EQ(killers[1], mv("b1", "c3"));
   EXPECT_EQ(h[WKNIGHT][sq("g1")][sq("f3")], 25 - (5 * 25) / 64 + 25);
@@ -142,8 +141,8 @@ TEST(Statistics, SpecialCutoffs) {
     SCOPED_TRACE("first move: killers and rewards, no penalties");
     Line line;
     Tables t;
-    updateStatistics(*line.node, *t.block, t.shared, best, 4, 0);
-    EXPECT_EQ(t.shared.firstMoveCutoffs, 1u);
+    updateStatistics(*line.node, *t.block, best, 4, 0);
+    EXPECT_EQ(t.block->firstMoveCutoffs, 1u);
     EXPECT_EQ(t.block->killersAt(2, WHITE)[0], best);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("g1")][sq("f3")], 16);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("b1")][sq("c3")], 0);
@@ -152,38 +151,40 @@ TEST(Statistics, SpecialCutoffs) {
     SCOPED_TRACE("table cutoff: rewards and counter move, killers untouched, a first-move cutoff");
     Line line;
     Tables t;
-    updateStatistics(*line.node, *t.block, t.shared, best, 4, -1);
-    EXPECT_EQ(t.shared.cutoffIndexSum, 0u);
-    EXPECT_EQ(t.shared.firstMoveCutoffs, 1u);
+    updateStatistics(*line.node, *t.block, best, 4, -1);
+    EXPECT_EQ(t.block->cutoffIndexSum, 0u);
+    EXPECT_EQ(t.block->firstMoveCutoffs, 1u);
     EXPECT_EQ(t.block->killersAt(2, WHITE)[0], MOVE_NONE);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("g1")][sq("f3")], 16);
     EXPECT_EQ(t.block->counterMoveHistory[BPAWN][sq("e5")][WKNIGHT][sq("f3")], 16);
     EXPECT_EQ(t.block->followupHistory[WPAWN][sq("e4")][WKNIGHT][sq("f3")], 16);
-    EXPECT_EQ(t.shared.counterMoves[BPAWN][sq("e5")], best);
+    EXPECT_EQ(t.block->counterMoves[BPAWN][sq("e5")], best);
   }
   {
     SCOPED_TRACE("a capture only counts");
     Line line;
     Tables t;
     auto before = std::make_unique<HistoryBlock>(*t.block);
-    updateStatistics(*line.node, *t.block, t.shared, mv("e4", "d5"), 6, 2);
-    EXPECT_EQ(t.shared.cutoffCount, 1u);
-    EXPECT_EQ(t.shared.cutoffIndexSum, 2u);
+    updateStatistics(*line.node, *t.block, mv("e4", "d5"), 6, 2);
+    EXPECT_EQ(t.block->cutoffCount, 1u);
+    EXPECT_EQ(t.block->cutoffIndexSum, 2u);
+    before->cutoffCount = 1;  // nothing else of the block changes
+    before->cutoffIndexSum = 2;
     EXPECT_EQ(std::memcmp(before.get(), t.block.get(), sizeof(HistoryBlock)), 0);
-    EXPECT_EQ(t.shared.counterMoves[BPAWN][sq("e5")], MOVE_NONE);
+    EXPECT_EQ(t.block->counterMoves[BPAWN][sq("e5")], MOVE_NONE);
   }
   {
     SCOPED_TRACE("no previous move (root, or after a null move): history and killers only");
     Line line;
     Tables t;
     line.node->lastMove = MOVE_NONE;
-    updateStatistics(*line.node, *t.block, t.shared, best, 3, 3);
+    updateStatistics(*line.node, *t.block, best, 3, 3);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("g1")][sq("f3")], 9);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("b1")][sq("c3")], -9);
     EXPECT_EQ(t.block->counterMoveHistory[BPAWN][sq("e5")][WKNIGHT][sq("f3")], 0);
     EXPECT_EQ(t.block->followupHistory[WPAWN][sq("e4")][WKNIGHT][sq("f3")], 0);
-    EXPECT_EQ(t.shared.counterMoves[BPAWN][sq("e5")], MOVE_NONE);
-    EXPECT_EQ(counterMoveFor(*line.node, t.shared), MOVE_NONE);
+    EXPECT_EQ(t.block->counterMoves[BPAWN][sq("e5")], MOVE_NONE);
+    EXPECT_EQ(counterMoveFor(*line.node, *t.block), MOVE_NONE);
   }
   {
     SCOPED_TRACE("beyond the last killer ply no killer is written");
@@ -191,7 +192,7 @@ TEST(Statistics, SpecialCutoffs) {
     Tables t;
     line.node->pliesFromRoot = MAX_KILLER_PLY + 1;
     auto before = std::make_unique<HistoryBlock>(*t.block);
-    updateStatistics(*line.node, *t.block, t.shared, best, 3, 2);
+    updateStatistics(*line.node, *t.block, best, 3, 2);
     EXPECT_EQ(std::memcmp(before->killers, t.block->killers, sizeof(t.block->killers)), 0);
     EXPECT_EQ(t.block->killersAt(MAX_KILLER_PLY + 1, WHITE)[0], MOVE_NONE);
     EXPECT_EQ(t.block->history[WKNIGHT][sq("g1")][sq("f3")], 9);
@@ -227,10 +228,10 @@ TEST(Statistics, Chess960CastlingIndexesByTheKingsDestination) {
   node.board[sq("f1")] = WROOK;
   node.board[sq("g8")] = BKNIGHT;
   setList(node, {mv("g8", "f6")});
-  updateStatistics(node, *t.block, t.shared, mv("g8", "f6"), 2, 0);
-  EXPECT_EQ(t.shared.counterMoves[WKING][sq("g1")], mv("g8", "f6"));
+  updateStatistics(node, *t.block, mv("g8", "f6"), 2, 0);
+  EXPECT_EQ(t.block->counterMoves[WKING][sq("g1")], mv("g8", "f6"));
   EXPECT_EQ(t.block->counterMoveHistory[WKING][sq("g1")][BKNIGHT][sq("f6")], 4);
-  EXPECT_EQ(counterMoveFor(node, t.shared), mv("g8", "f6"));
+  EXPECT_EQ(counterMoveFor(node, *t.block), mv("g8", "f6"));
 }
 
 TEST(Statistics, KillerSlotsStayInBounds) {
@@ -264,7 +265,8 @@ TEST(Statistics, AgingHalvesAndClearingZeroes) {
   b.followupHistory[11][63][11][63] = -3;
   b.killers[0] = 77;
   b.killers[KILLER_ENTRIES - 1] = 78;
-  t.shared.counterMoves[4][5] = 99;
+  t.block->counterMoves[4][5] = 99;
+  b.cutoffCount = b.cutoffIndexSum = b.firstMoveCutoffs = 7;
 
   ageStatistics(b);
   EXPECT_EQ(b.history[WQUEEN][0][1], 2);
@@ -273,12 +275,14 @@ TEST(Statistics, AgingHalvesAndClearingZeroes) {
   EXPECT_EQ(b.followupHistory[11][63][11][63], -1);
   EXPECT_EQ(b.killers[0], MOVE_NONE);
   EXPECT_EQ(b.killers[KILLER_ENTRIES - 1], MOVE_NONE);
-  EXPECT_EQ(t.shared.counterMoves[4][5], 99);
+  EXPECT_EQ(t.block->counterMoves[4][5], 99);
+  EXPECT_EQ(b.cutoffCount + b.cutoffIndexSum + b.firstMoveCutoffs, 0u);
 
-  clearStatistics(b, t.shared);
+  b.cutoffCount = 3;
+  clearStatistics(b);
   auto zero = std::make_unique<HistoryBlock>();
   EXPECT_EQ(std::memcmp(zero.get(), &b, sizeof(HistoryBlock)), 0);
-  EXPECT_EQ(t.shared.counterMoves[4][5], MOVE_NONE);
+  EXPECT_EQ(t.block->counterMoves[4][5], MOVE_NONE);
 }
 
 TEST(Statistics, RealChess960CastlingIsSeenAtTheKingsDestination) {
@@ -294,10 +298,10 @@ TEST(Statistics, RealChess960CastlingIsSeenAtTheKingsDestination) {
 
   Tables t;
   const Move reply = mv("h8", "g7");
-  updateStatistics(node, *t.block, t.shared, reply, 3, 0);
-  EXPECT_EQ(t.shared.counterMoves[WKING][sq("g1")], reply);
+  updateStatistics(node, *t.block, reply, 3, 0);
+  EXPECT_EQ(t.block->counterMoves[WKING][sq("g1")], reply);
   EXPECT_EQ(t.block->counterMoveHistory[WKING][sq("g1")][BKING][sq("g7")], 9);
-  EXPECT_EQ(counterMoveFor(node, t.shared), reply);
+  EXPECT_EQ(counterMoveFor(node, *t.block), reply);
   // Castling onto the own rook is no quiet move, so it is never rewarded itself.
   EXPECT_FALSE(isQuietMove(root, castling));
 }
