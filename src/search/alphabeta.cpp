@@ -145,8 +145,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   if (hit && ttDepth >= depth && ttValue != VALUE_NOTYETDETERMINED &&
       (ttBound == BOUND_EXACT || (ttBound == BOUND_LOWER && ttValue >= beta) ||
        (ttBound == BOUND_UPPER && ttValue <= alpha))) {
-    if (ttMove && isQuietMove(pos, ttMove) && pos.isPseudoLegal(ttMove))
-      updateStatistics(pos, hb, ttMove, depth, -1);
+    if (ttMove && isQuietMove(pos, ttMove) && pos.isPseudoLegal(ttMove)) updateStatistics(pos, hb, ttMove, depth, -1);
     return ttValue;
   }
 

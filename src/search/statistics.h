@@ -25,8 +25,8 @@ struct HistoryBlock {
   HistoryTable history;                  // [piece][origin][destination]
   // Two per ply and side to move: entry 4 * ply + 2 * side is the newer, the next one the older.
   Move killers[KILLER_ENTRIES];
-  Move noKillers[2];    // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
-  EvalCache evalCache;  // the thread's static evaluations, emptied by every search
+  Move noKillers[2];          // the pair handed to nodes beyond MAX_KILLER_PLY; always zero
+  EvalCache evalCache;        // the thread's static evaluations, emptied by every search
   Move counterMoves[12][64];  // [piece on the previous move's destination][that destination]
   // Cutoffs of the current search, for the benchmark's ordering figures.
   uint64_t cutoffCount;
