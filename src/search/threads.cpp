@@ -1,7 +1,7 @@
 // Helper threads: each runs its own iterative deepening over the root with its own
-// ordering tables; they share only the transposition table, the stop flag and the
-// counter moves with the main thread, and never print or read the clock. Each counts
-// its own nodes, and leaves its deepest completed iteration for the main thread.
+// ordering tables (counter moves included); they share only the transposition table
+// and the stop flag with the main thread, and never print or read the clock. Each
+// counts its own nodes, and leaves its deepest completed iteration for the main thread.
 #include <algorithm>
 #include <new>
 #include <system_error>
