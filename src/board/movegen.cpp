@@ -4,6 +4,7 @@
 // overwrite the previous terminator. Promotions are generated as queen promotions;
 // the full generator appends the other pieces itself, the staged ones set
 // generateUnderpromotions for the picker.
+#include <algorithm>
 #include <cassert>
 
 #include "board/castling.h"
@@ -330,15 +331,20 @@ void Position::generateLegal() {
   }
 }
 
-bool Position::isLegal(Move move) const {
-  if (move == MOVE_NONE) return false;
-  // The list is built on a scratch child, so this node's own list and picker stay intact.
+int Position::legalMoves(Move* out) const {
   Position scratch(this);
   scratch.copyAttackData(*this);
   scratch.generateLegal();
-  for (int i = 0; i < scratch.moveCount - 1; ++i)
-    if (moveOf(scratch.moves[i]) == move) return true;
-  return false;
+  const int count = scratch.moveCount - 1;
+  for (int i = 0; i < count; ++i) out[i] = moveOf(scratch.moves[i]);
+  return count;
+}
+
+bool Position::isLegal(Move move) const {
+  if (move == MOVE_NONE) return false;
+  Move legal[MAX_MOVES];
+  const int count = legalMoves(legal);
+  return std::find(legal, legal + count, move) != legal + count;
 }
 
 bool Position::isPseudoLegal(Move move) const {

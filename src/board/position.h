@@ -173,6 +173,9 @@ struct Position {
   void generateEvasions();
   void generateQuietChecks();
   void generateLegal();
+  // The legal moves here, in generation order, into `out` (room for MAX_MOVES); their
+  // count. Built on a scratch child, so this node's own list and picker stay intact.
+  int legalMoves(Move* out) const;
   // Whether the move is one of the legal moves here (checked against a generated list).
   bool isLegal(Move move) const;
   bool isPseudoLegal(Move move) const;

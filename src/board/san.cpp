@@ -1,20 +1,19 @@
 #include "board/san.h"
 
-#include <vector>
+#include <string>
 
 #include "board/notation.h"
 
 namespace {
 
-std::vector<Move> legalMoves(const Position& position) {
-  // Generated on a scratch child, so the caller's position keeps its own move list.
-  Position scratch(&position);
-  scratch.copyAttackData(position);
-  scratch.generateLegal();
-  std::vector<Move> moves;
-  for (int i = 0; i < scratch.moveCount - 1; ++i) moves.push_back(moveOf(scratch.moves[i]));
-  return moves;
-}
+// The position's legal moves, as a list to loop over.
+struct LegalMoves {
+  explicit LegalMoves(const Position& position) : count(position.legalMoves(moves)) {}
+  const Move* begin() const { return moves; }
+  const Move* end() const { return moves + count; }
+  Move moves[MAX_MOVES];
+  int count;
+};
 
 PieceType pieceFromLetter(char c) {
   switch (c) {
@@ -40,7 +39,7 @@ Move sanToMove(std::string_view text, const Position& position) {
   while (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
     text.remove_suffix(1);
   if (text.empty()) return MOVE_NONE;
-  const std::vector<Move> legal = legalMoves(position);
+  const LegalMoves legal(position);
 
   if (text == "O-O" || text == "0-0" || text == "O-O-O" || text == "0-0-0") {
     const bool queenSide = text.size() == 5;
@@ -107,7 +106,7 @@ std::string moveToSan(Move move, const Position& position) {
     // The origin's file, else its rank, else both: whatever tells it from the other
     // pieces of its kind that reach the same square.
     bool clash = false, sameFile = false, sameRank = false;
-    for (Move m : legalMoves(position)) {
+    for (Move m : LegalMoves(position)) {
       const Square other = moveFrom(m);
       if (m == move || moveTo(m) != to || moveType(m) == CASTLING || other == from) continue;
       if (typeOf(position.board[other]) != piece) continue;

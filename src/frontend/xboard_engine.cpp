@@ -21,16 +21,6 @@ namespace {
 
 void printLine(const std::string& line) { std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock; }
 
-// The legal moves of `pos`, through a scratch child so that the position itself stays as it is.
-int legalMoves(const Position& pos, Move* out) {
-  Position scratch(&pos);
-  scratch.copyAttackData(pos);
-  scratch.generateLegal();
-  const int count = scratch.moveCount - 1;
-  for (int i = 0; i < count; ++i) out[i] = moveOf(scratch.moves[i]);
-  return count;
-}
-
 }  // namespace
 
 void XBoard::run() {
@@ -116,7 +106,7 @@ void XBoard::ponder(Lock& lock) {
     return;
   }
   Move legal[MAX_MOVES];
-  const int count = legalMoves(*position, legal);
+  const int count = position->legalMoves(legal);
   const bool predicted = std::find(legal, legal + count, ponderMove) != legal + count;
   ponderMove = predicted ? ponderMove : count > 0 ? legal[0] : MOVE_NONE;
   if (!ponderMove) {

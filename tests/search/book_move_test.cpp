@@ -31,12 +31,8 @@ std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
 }
 
 std::vector<Move> legalMoves(const Position& pos) {
-  Position copy(&pos);
-  copy.copyAttackData(pos);
-  copy.generateLegal();
-  std::vector<Move> moves;
-  for (int i = 0; i < copy.moveCount - 1; ++i) moves.push_back(moveOf(copy.moves[i]));
-  return moves;
+  Move moves[MAX_MOVES];
+  return std::vector<Move>(moves, moves + pos.legalMoves(moves));
 }
 
 bool contains(const std::vector<Move>& moves, Move m) {
