@@ -30,6 +30,7 @@
 #include "settings/options.h"
 #include "tools/eval_graph.h"
 #include "tools/pgn.h"
+#include "util/number.h"
 #include "util/version.h"
 
 namespace {
@@ -86,10 +87,8 @@ struct Result {
 };
 
 bool readNumber(const std::string& text, int64_t& out, int64_t min, int64_t max) {
-  char* end = nullptr;
-  errno = 0;
-  long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < min || value > max) return false;
+  int64_t value = 0;
+  if (!parseNumber(text, value) || value < min || value > max) return false;
   out = value;
   return true;
 }
