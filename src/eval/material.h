@@ -32,7 +32,7 @@ extern MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
 
 // Fills the whole table. Run at start-up and again after tablebases have been loaded:
 // MAT_TB_PROBE marks the configurations of at most `tablebaseMen` men (kings included),
-// the caller passes tbMaxMen, and 0 marks none.
+// the caller passes tb::maxMen(), and 0 marks none.
 void buildMaterialTable(int tablebaseMen);
 
 // Piece values alone, White's view: the score of material outside the table.

@@ -9,12 +9,12 @@
 #include "eval/pawns.h"
 #include "search/search.h"
 #include "settings/options.h"
-#include "tablebases/max_men.h"
+#include "tablebases/tablebases.h"
 #include "util/clock.h"
 
 void buildTables() {
   initSliderTables();
-  buildMaterialTable(tbMaxMen);
+  buildMaterialTable(tb::maxMen());
   initXrayTable();
   clearPawnCache();
   // A no-op while the size is unchanged, so the table keeps its contents between commands.

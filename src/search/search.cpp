@@ -13,7 +13,7 @@
 #include "search/node.h"
 #include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
-#include "tablebases/max_men.h"
+#include "tablebases/tablebases.h"
 #include "util/output.h"
 
 int helperCount = 0;
@@ -105,7 +105,7 @@ ValuedMove Search::think(const Position& position) {
   tbHits = 0;
   // Every path below searches with this request's probing rule, the forced move's too;
   // the root filter may switch it off again.
-  useTablebases = tbMaxMen > 0;
+  useTablebases = tb::maxMen() > 0;
   helpersRun = 0;
   mainCompletedDepth = 0;
   nextLimitCheck = 0;  // the first node looks at the limits

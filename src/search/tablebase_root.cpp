@@ -2,12 +2,12 @@
 
 #include "board/notation.h"
 #include "search/tablebase_hooks.h"
-#include "tablebases/max_men.h"
+#include "tablebases/tablebases.h"
 #include "util/output.h"
 
 bool tablebaseRoot(Search& s, const Position& root, Value& center) {
   s.tbHits = 0;
-  s.useTablebases = tbMaxMen > 0;
+  s.useTablebases = tb::maxMen() > 0;
   center = 0;
   if (!(root.material->flags & MAT_TB_PROBE)) return false;
   Value score;

@@ -16,7 +16,7 @@
 #include "board/bitboard.h"
 #include "tablebases/decode.h"
 #include "tablebases/indexing.h"
-#include "tablebases/max_men.h"
+#include "tablebases/tablebases.h"
 #include "util/output.h"
 
 namespace tb {
@@ -67,6 +67,8 @@ Registry& registry() {
 }
 
 bool indexTablesBuilt = false;
+// Men of the largest registered table, kings included; 0 without tables.
+int largestTable = 0;
 
 // Messages of the prober go out whole, as every other line of the program.
 void report(const std::string& text) { std::cout << OutputSync::Lock << text << std::endl << OutputSync::Unlock; }
@@ -147,7 +149,7 @@ void releaseAll() {
     for (HashSlot& slot : bucket) slot = HashSlot{0, nullptr};
   for (DtzSlot& slot : r.dtzSlots) slot = DtzSlot{0, 0, nullptr};
   r.directories.clear();
-  tbMaxMen = 0;
+  largestTable = 0;
 }
 
 void insertKey(uint64_t key, TablebaseEntry* entry) {
@@ -206,7 +208,7 @@ void registerTable(const std::vector<int>& left, const std::vector<int>& right) 
   }
   entry->info = info;
   entry->ready = 0;
-  tbMaxMen = std::max<int>(tbMaxMen, info.num);
+  largestTable = std::max<int>(largestTable, info.num);
   insertKey(info.key, entry);
   if (!info.symmetric) insertKey(info.mirrorKey, entry);
 }
@@ -250,6 +252,13 @@ void initTablebases(const std::string& pathList) {
   if (pathList.empty() || pathList == "<empty>") return;
   registry().directories = splitPath(pathList);
   registerAll();
+}
+
+int maxMen() { return largestTable; }
+
+std::mutex& probeMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 uint64_t tbKey(const TbBoard& b, bool mirror) {

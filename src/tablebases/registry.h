@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "tablebases/board.h"
@@ -13,8 +14,12 @@
 namespace tb {
 
 // Drops every table and registers those found under pathList (directories separated
-// by ';' or ':'; empty or "<empty>" means none). Sets tbMaxMen.
+// by ';' or ':'; empty or "<empty>" means none). Sets maxMen().
 void initTablebases(const std::string& pathList);
+
+// The prober's mutex: one probe at a time, as the lazy mapping and the DTZ cache are
+// shared. Held by the entry points of tablebases.h.
+std::mutex& probeMutex();
 
 // The material key of a board: White's men as the first side, or Black's when mirrored.
 uint64_t tbKey(const TbBoard& b, bool mirror);

@@ -1,32 +1,21 @@
+// The root probe (the result of a position and of each of its moves) and the root move
+// filter built on it.
 #include "tablebases/root.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
-#include <iostream>
 #include <mutex>
 
 #include "board/bitboard.h"
-#include "board/notation.h"
-#include "eval/material.h"
-#include "tablebases/max_men.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
 #include "tablebases/tablebases.h"
-#include "util/output.h"
 
 namespace tb {
 
 namespace {
 
 constexpr int WDL_TO_DTZ[5] = {-1, -101, 0, 101, 1};
-constexpr const char* CLASS_WORDS[5] = {"Loss", "Blessed Loss", "Draw", "Cursed Win", "Win"};
-
-// One prober at a time: the lazy mapping and the DTZ cache are shared.
-std::mutex& probeMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
 
 // A board that a table can answer for: one king each, the sets consistent, no pawn on
 // a back rank, and the side not to move not in check.
@@ -49,13 +38,6 @@ bool validBoard(const TbBoard& b) {
 uint32_t resultWord(int cls, TbMove m, bool ep, int distance) {
   return uint32_t(cls) | uint32_t(tbTo(m)) << 4 | uint32_t(tbFrom(m)) << 10 | uint32_t(tbPromotion(m)) << 16 |
          uint32_t(ep) << 19 | uint32_t(std::min(distance, 4095)) << 20;
-}
-
-Move engineMove(const TbBoard& b, uint32_t r) {
-  const Square from = resultFrom(r), to = resultTo(r);
-  if (int p = resultPromotion(r)) return makePromotion(from, to, PieceType(p - 1));
-  if (resultEnPassant(r) || (b.ep && to == b.ep && (b.pawns & squareBB[from]))) return makeMove(from, to, ENPASSANT);
-  return makeMove(from, to);
 }
 
 // Moves the root move of result r to index `at`; false when the list does not have it.
@@ -85,16 +67,14 @@ bool repetitionSinceZeroing(const Position& pos) {
   return false;
 }
 
-bool probeWdlUnlocked(const Position& pos, int& wdl) {
-  if (pos.castlingRights || pos.drawPlyCount != 0) return false;
-  int success;
-  const int v = probeWdl(boardFromPosition(pos, 0), success);
-  if (!success) return false;
-  wdl = v;
-  return true;
-}
-
 }  // namespace
+
+Move engineMove(const TbBoard& b, uint32_t r) {
+  const Square from = resultFrom(r), to = resultTo(r);
+  if (int p = resultPromotion(r)) return makePromotion(from, to, PieceType(p - 1));
+  if (resultEnPassant(r) || (b.ep && to == b.ep && (b.pawns & squareBB[from]))) return makeMove(from, to, ENPASSANT);
+  return makeMove(from, to);
+}
 
 int dtzClass(int v, int rule50) {
   if (v > 0) return v + rule50 <= 100 ? 4 : 3;
@@ -159,18 +139,6 @@ uint32_t probeRoot(const TbBoard& b, bool castling, uint32_t* results) {
   return resultWord(dtzClass(dtz, b.rule50), m, isEnPassant(b, m), std::abs(dtz));
 }
 
-bool setTablebasePath(const std::string& path) {
-  bool found;
-  {
-    std::lock_guard<std::mutex> lock(probeMutex());
-    initTablebases(path);
-    found = tbMaxMen >= 3;
-  }
-  if (!found) printInfo("Couldn't find any Tablebase files!!");
-  buildMaterialTable(tbMaxMen);
-  return found;
-}
-
 bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count, Value& score) {
   std::lock_guard<std::mutex> lock(probeMutex());
   // After a repetition a won root must make progress: quiet piece moves that do not
@@ -209,32 +177,6 @@ bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count,
   count = 1;
   score = Value(ROOT_SCORES[resultClass(r)]);
   return true;
-}
-
-bool probeWdlForSearch(const Position& pos, int& wdl) {
-  std::lock_guard<std::mutex> lock(probeMutex());
-  return probeWdlUnlocked(pos, wdl);
-}
-
-void printTablebaseInfo(const Position& pos) {
-  std::lock_guard<std::mutex> lock(probeMutex());
-  const TbBoard b = boardFromPosition(pos, pos.drawPlyCount);
-  uint32_t results[MAX_ROOT_RESULTS + 1];
-  const uint32_t r = probeRoot(b, pos.castlingRights != 0, results);
-  if (r == RESULT_FAILED) {
-    int wdl;
-    if (!probeWdlUnlocked(pos, wdl)) {
-      std::cout << "TB probe failed!" << std::endl;
-      return;
-    }
-    std::cout << CLASS_WORDS[wdl + 2] << std::endl;
-  } else {
-    std::cout << CLASS_WORDS[resultClass(r)] << std::endl;
-    for (const uint32_t* e = results; *e != RESULT_FAILED; ++e)
-      std::cout << std::setw(6) << moveToText(engineMove(b, *e)) << ' ' << std::setw(10) << CLASS_WORDS[resultClass(*e)]
-                << ' ' << std::setw(3) << resultDistance(*e) << std::endl;
-  }
-  std::cout << "TB probe done!" << std::endl;
 }
 
 }  // namespace tb

@@ -23,6 +23,9 @@ constexpr int resultDistance(uint32_t r) { return int(r >> 20); }
 // Class of a DTZ value seen from the mover, with the half-move clock before the move.
 int dtzClass(int v, int rule50);
 
+// The engine's move of result word r on board b.
+Move engineMove(const TbBoard& b, uint32_t r);
+
 // The result of the position (the chosen move and the position's own class and
 // distance); with `results`, one word per legal move in generation order, ended by
 // RESULT_FAILED (room for MAX_ROOT_RESULTS + 1 words).

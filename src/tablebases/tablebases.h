@@ -1,5 +1,6 @@
-// What the Syzygy tablebases offer the rest of the engine: loading the tables of a
-// path, filtering the root moves, the probe inside the search and the "tb" report.
+// What the Syzygy tablebases offer the rest of the engine, and the only header of this
+// folder that the rest includes: loading the tables of a path and the size of the
+// largest, filtering the root moves, the probe inside the search and the "tb" report.
 // Probes from different threads are serialised by one process-wide mutex.
 #pragma once
 
@@ -15,6 +16,11 @@ namespace tb {
 // return value tells whether tables were found. For the UCI "SyzygyPath" option and
 // the XBoard "egtpath" command; only while no search runs.
 bool setTablebasePath(const std::string& path);
+
+// Men of the largest loaded table, kings included; 0 without tablebases. The search
+// probes only when it is above 0, and the material table marks the configurations of
+// at most this many men as worth probing.
+int maxMen();
 
 // Root score of a tablebase class: loss, blessed loss, draw, cursed win, win.
 constexpr int ROOT_SCORES[5] = {-10000, -1, 0, 1, 10000};

@@ -7,7 +7,6 @@
 
 #include "eval/material.h"
 #include "support/capture_cout.h"
-#include "tablebases/max_men.h"
 #include "tablebases/probe.h"
 #include "tablebases/tablebases.h"
 #include "tb_test_util.h"
@@ -55,14 +54,14 @@ TEST(TablebaseRegistry, PathListsSetTheLargestTable) {
   for (const Case& c : {Case{"", 0}, Case{"<empty>", 0}, Case{"/no/such/dir", 0}, Case{tooLong, 0}, Case{only.str(), 3},
                         Case{fourManDir(), 4}, Case{padded, 4}}) {
     tb::initTablebases(c.path);
-    EXPECT_EQ(tbMaxMen, c.maxMen) << c.path;
+    EXPECT_EQ(tb::maxMen(), c.maxMen) << c.path;
     int success;
     wdlOf(KQVK, success);
     EXPECT_EQ(success != 0, c.maxMen > 0) << c.path;
   }
   if (haveFiveMan()) {
     tb::initTablebases(fourManDir() + ":" + fiveManDir());
-    EXPECT_EQ(tbMaxMen, 5);
+    EXPECT_EQ(tb::maxMen(), 5);
   }
 }
 
