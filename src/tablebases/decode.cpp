@@ -1,16 +1,22 @@
 // Reading a table file's header, and expanding one stored value.
 //
-// A file is a sequence of sections, all read in place from the mapping:
-//   1. a 4-byte magic number and a flags byte (bit 0: WDL values for both sides to
-//      move; bit 1: pawn tables split by the file of the leading pawn);
-//   2. the piece headers: for every stored side, the order in which the men are
-//      indexed (one nibble per side in each byte); pawn tables always have four;
-//   3. one compression header per sub-table (side, and file for pawn tables), which
-//      describes a canonical prefix code over symbols that each expand to a run of
-//      values (a symbol is a leaf value or a pair of two other symbols);
+// A file holds one or more sub-tables: one per stored side to move (WDL files may
+// store both sides, DTZ files store one) and, in tables with pawns, possibly one per
+// file of the leading pawn. Each sub-table is a list of small values, one per index
+// (indexing.cpp turns a board into its index), compressed in blocks. The file is a
+// sequence of sections, all read in place from the mapping:
+//   1. a 4-byte magic number and a flags byte;
+//   2. the piece headers: for every stored side, the men in the order the index
+//      uses them (one nibble per side in each byte); pawn tables always have four;
+//   3. one compression header per sub-table, which describes a canonical prefix code
+//      over symbols that each expand to a run of values (a symbol is a leaf value or
+//      a pair of two other symbols);
 //   4. DTZ files only: small maps from stored numbers to distances;
-//   5. per sub-table an index table (every 2^idxBits values, the block and the offset
-//      where that value lies), a size table (values per block) and the data blocks.
+//   5. the index tables of all sub-tables (every 2^idxBits values, the block and the
+//      offset where a value lies), then their size tables (values per block), then
+//      their data blocks.
+// Sections 2 to 4 each end on an even offset, and each sub-table's data blocks start
+// on a 64-byte boundary. Numbers are little-endian, except the bit stream of the blocks.
 // Every section is checked against the file's size before it is used: a damaged file
 // is refused here, never read past its end later.
 #include "tablebases/decode.h"
@@ -21,6 +27,8 @@ namespace tb {
 
 namespace {
 
+// Header and table fields are little-endian; the data blocks are read as big-endian
+// 32-bit words, so that the first code of a block lies in its first byte's top bits.
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t readU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -37,10 +45,14 @@ struct Reader {
   void alignTo(size_t a) { pos = (pos + a - 1) / a * a; }
 };
 
-// The run length of every symbol. A pattern is 3 bytes: two 12-bit symbol numbers,
-// left then right; a right half of all ones marks a leaf whose value is the low byte.
-// Values a symbol expands to (minus one), for every symbol, walking the pair tree
-// without recursion; a pattern that refers to itself through its parts is a damaged file.
+// The pair table: 3 bytes per symbol, read as a 24-bit little-endian word that holds
+// two 12-bit symbol numbers, the left half in the low bits and the right half in the
+// high bits. A right half of 0xFFF marks a leaf, whose value is the first byte; any
+// other symbol stands for the run of its left half followed by the run of its right.
+// computeSymLen finds, for every symbol, the number of values it expands to minus one
+// (kept in 16 bits), walking the tree with a stack instead of recursion. A half
+// numbered past the table, a symbol that contains itself or a run of more than 65536
+// values marks a damaged file.
 bool computeSymLen(const uint8_t* patterns, uint32_t numSyms, uint16_t* symLen) {
   uint8_t state[4096] = {};  // 0 not seen, 1 on the walk, 2 done
   uint16_t stack[4096];
@@ -83,11 +95,21 @@ bool computeSymLen(const uint8_t* patterns, uint32_t numSyms, uint16_t* symLen) 
   return true;
 }
 
-// One pair-coding header at the reader's position; `positions` is the sub-table's size.
-// Layout: flags; then, unless flag bit 7 says the whole sub-table is one value (the
-// next byte), the block size and index spacing as powers of two, the extra and real
-// block counts, the longest and shortest code lengths, for each length the number of
-// its first symbol, the symbol count and the 3-byte symbol patterns (padded to even).
+// The compression header of one sub-table, at the reader's position; `positions` is
+// the number of values the sub-table holds. Byte 0 is the flags byte (its DTZ bits are
+// listed at PairsData::flags). With bit 7 set the whole sub-table is one value, byte 1,
+// and the header ends there. Otherwise:
+//   byte 1       blockSize: log2 of the bytes of a data block
+//   byte 2       idxBits: log2 of the values between two index-table entries
+//   byte 3       size-table entries beyond the real blocks
+//   bytes 4-7    realBlocks: the number of data blocks stored
+//   bytes 8, 9   the longest and the shortest code length, in bits
+//   bytes 10...  a u16 per code length, shortest first: the symbol of the first
+//                (numerically smallest) code of that length
+//   then         a u16 symbol count and the pair table (see computeSymLen), plus a pad
+//                byte when the count is odd, which keeps the header's length even.
+// The sections that follow depend on these numbers, so a header whose numbers are out
+// of range is refused.
 bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_t>& symLenStorage) {
   if (!r.has(1)) return false;
   const uint8_t* h = r.at();
@@ -122,9 +144,12 @@ bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_
   symLenStorage.resize(symLenStorage.size() + d.numSyms);
   if (!computeSymLen(d.symPatterns, d.numSyms, symLenStorage.data() + d.symLenOffset)) return false;
 
-  // The code is canonical: longer codes are numerically smaller. For each length the
-  // smallest code, left-justified in 32 bits, lets the decoder find a code's length by
-  // comparing the next 32 bits against these bounds (the longest length's bound is 0).
+  // The code is canonical: longer codes are numerically smaller, and take the lower
+  // symbol numbers, so the codes of length minLen + i + 1 number offsets[i] minus
+  // offsets[i + 1]. The smallest code of a length follows from the next longer one:
+  // (its smallest code + its number of codes) / 2. Each, left-justified in 32 bits,
+  // lets the decoder find a code's length by comparing the next 32 bits against these
+  // bounds, shortest length first (the longest length's bound is 0).
   int64_t base[33];
   base[lengths - 1] = 0;
   for (int i = lengths - 2; i >= 0; --i) {
@@ -136,16 +161,21 @@ bool setupPairs(Reader& r, uint64_t positions, PairsData& d, std::vector<uint16_
     if (base[i] > (int64_t(0xFFFFFFFF) >> shift)) return false;
     d.base[i] = uint32_t(base[i]) << shift;
   }
+  // One index entry per stretch of 2^idxBits values, the last stretch perhaps short.
   d.indexEntries = (positions + (uint64_t(1) << d.idxBits) - 1) >> d.idxBits;
   r.pos += headerSize;
   return true;
 }
 
-// Piece header of one stored side: order nibble, piece list, group sizes and factors.
+// Piece header of one stored side. `pieceBytes` holds one byte per man, in the order
+// the index takes them; the nibble at `shift` (0 for the first stored side, 4 for the
+// second) is its piece code, and the codes must match the table's material. From them
+// come the group sizes and the index weights.
 // The men of one kind and colour form a group indexed as a set (a binomial number);
 // the leading group (three or two men without pawns, the leading pawns with them) has
-// its own encoding. `order` (and `order2` for the second pawn colour) says where in
-// the mixed-radix index the leading group's digit goes; the factors are the weights.
+// its own encoding. `order` (and `order2` for the second pawn colour, 15 when there is
+// none) says where in the mixed-radix index the leading group's digit goes; the
+// factors are the weights.
 bool setupSide(const TableInfo& info, const uint8_t* pieceBytes, int shift, int order, int order2, int file,
                SideData& s) {
   const int num = info.num;
@@ -160,6 +190,9 @@ bool setupSide(const TableInfo& info, const uint8_t* pieceBytes, int shift, int 
   for (int c = 0; c < 16; ++c)
     if (seen[c] != info.counts[c]) return false;
 
+  // Group sizes: norm[i] is the size of the group that starts with man i, 0 for the
+  // other men of a group. The leading group comes first, the rest are runs of equal
+  // codes (at most five men each).
   int i;
   if (!info.hasPawns) {
     s.norm[0] = uint8_t(info.encType == 0 ? 3 : 2);
@@ -186,8 +219,10 @@ bool setupSide(const TableInfo& info, const uint8_t* pieceBytes, int shift, int 
     i += t;
   }
 
-  // Index weights: the groups in the stored order, the leading men (and the second
-  // pawn group) at the places their order numbers give.
+  // Index weights, the lowest first: the groups in the stored order, the leading men
+  // (and the second pawn group) at the places their order numbers give. Each further
+  // group chooses its squares among those the groups before it (in the man order)
+  // leave free, and the product of all the ranges is the size of the sub-table.
   uint64_t f = 1;
   const int lead = s.norm[0];
   i = lead + (info.hasPawns && order2 < 15 ? s.norm[lead] : 0);
@@ -216,7 +251,10 @@ bool setupSide(const TableInfo& info, const uint8_t* pieceBytes, int shift, int 
   return true;
 }
 
-// Index table, size table and data of one sub-table, at their places in the file.
+// Index table, size table and data of one sub-table, at their places in the file; a
+// sub-table of one value (idxBits 0) has none of them.
+// The index table: an entry per stretch of 2^idxBits values, 6 bytes, a u32 block
+// number and a u16 offset, that locate the value at the middle of the stretch.
 bool placeIndex(Reader& r, PairsData& d) {
   if (d.idxBits == 0) return true;
   if (d.indexEntries > r.size / 6 || !r.has(6 * d.indexEntries)) return false;
@@ -224,6 +262,9 @@ bool placeIndex(Reader& r, PairsData& d) {
   r.pos += 6 * d.indexEntries;
   return true;
 }
+// The size table: a u16 per block, the number of values the block holds minus one.
+// It has entries beyond the real blocks; the lookup may walk onto them but never reads
+// a block past realBlocks.
 bool placeSizes(Reader& r, PairsData& d) {
   if (d.idxBits == 0) return true;
   if (!r.has(2 * size_t(d.sizeEntries))) return false;
@@ -231,6 +272,10 @@ bool placeSizes(Reader& r, PairsData& d) {
   r.pos += 2 * size_t(d.sizeEntries);
   return true;
 }
+// The data: realBlocks blocks of 2^blockSize bytes each. The writer starts them on a
+// 64-byte boundary of the file, so the padding before them is skipped. As a mapping
+// begins on a page boundary, every block of 64 bytes or more then begins on a cache
+// line, and decoding one touches no more lines than its length needs.
 bool placeData(Reader& r, PairsData& d) {
   if (d.idxBits == 0) return true;
   r.alignTo(64);
@@ -241,8 +286,11 @@ bool placeData(Reader& r, PairsData& d) {
   return true;
 }
 
-// DTZ value maps of one sub-table: four maps of a length byte and that many values,
-// one per class of result; a stored number is an index into its class's map.
+// DTZ value maps of one sub-table, read when bit 1 of its flags says its values are
+// mapped: four maps in turn, each a length byte and that many one-byte values, for
+// wins, losses, cursed wins and blessed losses (as probeDtzTable indexes them). A
+// stored number is an index into the map of the position's result. Kept: each map's
+// length and where its first value lies, counted from the start of the maps.
 bool readMaps(Reader& r, const uint8_t* mapStart, DecodedTable& t, int file) {
   for (int k = 0; k < 4; ++k) {
     if (!r.has(1)) return false;
@@ -260,6 +308,10 @@ bool readMaps(Reader& r, const uint8_t* mapStart, DecodedTable& t, int file) {
 // The sections in file order (see the top of this file). Only pointers into the
 // mapping and the symbol lengths are kept; values are expanded at probe time.
 bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedTable& t) {
+  // Magic number and flags. Bit 0 (WDL only): both sides to move are stored, two
+  // sub-tables where one side would need one; a DTZ file stores one side, named by
+  // bit 0 of its compression header's flags. Bit 1 (tables with pawns): sub-tables
+  // for each leading-pawn file a to d, otherwise one set for all files.
   Reader r{file.data, file.size, 0};
   if (!file.data || !r.has(5) || readU32(file.data) != (dtz ? DTZ_MAGIC : WDL_MAGIC)) return false;
   const uint8_t flags = file.data[4];
@@ -271,6 +323,8 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
   t.maps = nullptr;
   r.pos = 5;
 
+  // Piece headers. Without pawns: one order byte, then a byte per man; each byte holds
+  // the first stored side in its low nibble and the second in its high nibble.
   if (!info.hasPawns) {
     if (!r.has(1 + size_t(num))) return false;
     const uint8_t order = r.at()[0];
@@ -278,7 +332,9 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
       if (!setupSide(info, r.at() + 1, 4 * s, (order >> (4 * s)) & 0x0F, 15, 0, t.side[0][s])) return false;
     r.pos += 1 + num;
   } else {
-    // Four headers, one per leading-pawn file, whatever the number of sub-tables.
+    // With pawns: four headers, one per leading-pawn file, whatever the number of
+    // sub-tables. Each is an order byte, a second one for the other colour's pawns
+    // when both colours have pawns, and a byte per man, nibbles as above.
     const int headerSize = num + 1 + (info.pawns[1] > 0);
     for (int f = 0; f < 4; ++f) {
       if (!r.has(size_t(headerSize))) return false;
@@ -293,13 +349,16 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
       r.pos += headerSize;
     }
   }
+  // The piece headers end on an even offset, as every header section does.
   r.alignTo(2);
 
-  // Compression headers, in sub-table order (file, then side).
+  // Compression headers, in sub-table order (file, then side). Each sub-table's size,
+  // known from its piece header, says how many index entries it has.
   for (int f = 0; f < t.files; ++f)
     for (int s = 0; s < t.sides; ++s)
       if (!setupPairs(r, t.side[f][s].size, t.pairs[f][s], t.symLenStorage)) return false;
 
+  // DTZ value maps, for the files whose sub-table maps its values; padded to even.
   if (dtz) {
     const uint8_t* mapStart = r.at();
     t.maps = mapStart;
@@ -308,7 +367,8 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
     r.alignTo(2);
   }
 
-  // All index tables, then all size tables, then all data (each on a 64-byte boundary).
+  // All index tables, then all size tables, then all data (each sub-table's blocks on
+  // a 64-byte boundary).
   for (int f = 0; f < t.files; ++f)
     for (int s = 0; s < t.sides; ++s)
       if (!placeIndex(r, t.pairs[f][s])) return false;
@@ -319,16 +379,20 @@ bool decodeHeader(const Mapping& file, const TableInfo& info, bool dtz, DecodedT
     for (int s = 0; s < t.sides; ++s)
       if (!placeData(r, t.pairs[f][s])) return false;
 
+  // The run lengths of all sub-tables share one vector, which grew while the headers
+  // were read; only now are its elements where they stay.
   for (int f = 0; f < t.files; ++f)
     for (int s = 0; s < t.sides; ++s) t.pairs[f][s].symLen = t.symLenStorage.data() + t.pairs[f][s].symLenOffset;
   return true;
 }
 
-// Value number idx of a sub-table: the index table points near it (block and offset
-// of the value at the middle of each stretch of 2^idxBits), the size table walks to
-// the block that holds it, and the block's codes are read until the symbol whose run
-// covers it; that symbol's pair tree is then descended to the one leaf.
+// Value number idx of a sub-table, in three steps: the block lookup (the index table
+// points near the value, the size table walks to the block that holds it), the code
+// decoding (the block's codes are read in turn until the symbol whose run covers the
+// value), and the symbol expansion (that symbol's pair tree is descended to the one
+// leaf). Only one block is read, and only up to the wanted value.
 bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
+  // A sub-table of one value has no index and no data.
   if (d.idxBits == 0) {
     value = d.constValue;
     return true;
@@ -336,8 +400,10 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   const uint64_t main = idx >> d.idxBits;
   if (main >= d.indexEntries) return false;
   const uint8_t* entry = d.indexTable + 6 * main;
-  // The entry holds the block and offset of the stretch's middle value; lit is how far
-  // the wanted value lies from the start of that block (negative: in an earlier one).
+  // Block lookup. The entry holds the block and offset of the stretch's middle value;
+  // lit is how far the wanted value lies from the start of that block (negative: in an
+  // earlier one). The size table then steps back or forward a block at a time until
+  // lit lies inside the block.
   int64_t block = readU32(entry);
   int64_t lit = int64_t(idx & ((uint64_t(1) << d.idxBits) - 1)) - (int64_t(1) << (d.idxBits - 1)) + readU16(entry + 4);
   if (block >= d.sizeEntries) return false;
@@ -354,8 +420,11 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   }
   if (block >= d.realBlocks) return false;
 
-  // The block as a bit stream of big-endian words; past its end only zero bits, which
-  // never decide a code that lies inside the block.
+  // Code decoding. The block is a bit stream of big-endian words, codes from the top
+  // bit down; past its end only zero bits, which never decide a code that lies inside
+  // the block. buf holds the stream from the current code on, its top avail bits
+  // loaded; a word is added whenever 32 or fewer remain, so the next code (at most 32
+  // bits) is always whole.
   const uint8_t* ptr = d.data + (uint64_t(block) << d.blockSize);
   const uint8_t* end = ptr + (size_t(1) << d.blockSize);
   auto nextWord = [&]() -> uint64_t {
@@ -368,6 +437,9 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
   buf |= nextWord();
   int avail = 64;
   uint32_t sym;
+  // Each step: the code's length is the first whose bound the next 32 bits reach, its
+  // symbol the first symbol of that length plus the code's distance from the bound.
+  // Symbols whose runs end before the wanted value are skipped.
   for (;;) {
     const uint32_t code = uint32_t(buf >> 32);
     int l = 0;
@@ -384,7 +456,8 @@ bool decompressPairs(const PairsData& d, uint64_t idx, int& value) {
       avail += 32;
     }
   }
-  // Down the symbol's pair tree to the leaf that holds value number lit of its run.
+  // Symbol expansion: down the symbol's pair tree to the leaf that holds value number
+  // lit of its run; the left half covers the first symLen[left] + 1 values.
   while (d.symLen[sym] != 0) {
     const uint8_t* w = d.symPatterns + 3 * sym;
     const uint32_t left = w[0] | (w[1] & 0x0F) << 8;
