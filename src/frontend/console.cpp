@@ -14,10 +14,10 @@
 
 #include "board/castling.h"
 #include "board/position.h"
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
+#include "engine/session.h"
 #include "frontend/uci.h"
 #include "frontend/xboard.h"
-#include "search/search.h"
 #include "settings/options.h"
 #include "tools/analyse.h"
 #include "tools/bench.h"
@@ -125,8 +125,7 @@ void runConsole(std::istream& in) {
     if (startsWith(line, "uci")) {
       initialize();
       outputMode = Uci;
-      auto search = std::make_unique<Search>();
-      UCIInterface uci(search.get());
+      UCIInterface uci;
       uci.loop(in);
       return;
     } else if (startsWith(line, "xboard")) {
@@ -158,7 +157,7 @@ void runConsole(std::istream& in) {
       return;
     else if (startsWith(line, "setvalue")) {
       std::vector<std::string> words = splitWords(line);
-      for (size_t i = 1; i + 1 < words.size(); i += 2) settings::setOption(words[i], words[i + 1]);
+      for (size_t i = 1; i + 1 < words.size(); i += 2) engine::setOption(words[i], words[i + 1], nullptr);
     }
   }
 }
@@ -202,7 +201,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
   initialize();
   // One thread, whatever the machine: every run of the same build counts the same nodes,
   // which is how testing frameworks tell builds apart. The console's bench uses Threads.
-  settings::setOption("Threads", "1");
+  engine::setOption("Threads", "1", nullptr);
   int depth = argc > 2 ? decimalValue(argv[2]) : 12;
   if (argc > 3)
     benchFile(argv[3], depth);

@@ -5,21 +5,13 @@
 #include <iostream>
 
 #include "board/notation.h"
-#include "eval/draw.h"
 #include "eval/evaluate.h"
-#include "eval/pawns.h"
-#include "search/transposition_table.h"
 #include "settings/options.h"
-#include "tablebases/tablebases.h"
 #include "util/number.h"
 #include "util/output.h"
 #include "util/version.h"
 
 namespace {
-
-void freeChain(Position* p) {
-  if (p) deleteChain(p);
-}
 
 const char* fenErrorText(FenError why) {
   switch (why) {
@@ -35,11 +27,9 @@ const char* fenErrorText(FenError why) {
 
 }  // namespace
 
-UCIInterface::~UCIInterface() {
-  stopEngineThread();
-  freeChain(position);
-  releaseChains();
-}
+UCIInterface::UCIInterface() = default;
+
+UCIInterface::~UCIInterface() { stopEngineThread(); }
 
 // Commands: uci isready setoption ucinewgame position go stop ponderhit quit,
 // and the debug commands print perft divide bench eval qscore see dumpTT tb.
@@ -61,9 +51,7 @@ bool UCIInterface::dispatch(const std::string& line) {
   if (command == "uci")
     handshake();
   else if (command == "isready") {
-    ponderEnabled = settings::getBool("Ponder");
-    copyOverhead();
-    syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
+    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth"}) engine::applyStoredOption(name, &session);
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
   } else if (command == "setoption")
     setOption(tokens);
@@ -77,8 +65,7 @@ bool UCIInterface::dispatch(const std::string& line) {
     printInfo("Trying to stop...");
     stopEngineThread();
   } else if (command == "ponderhit") {
-    engine->pondering.exchange(false);
-    engine->timeManager.ponderHit(currentTime());
+    session.ponderHit();
   } else if (command == "quit") {
     stopEngineThread();
     return false;
@@ -99,7 +86,7 @@ bool UCIInterface::isDebugCommand(const std::string& command) {
 void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line) {
   const std::string& command = tokens[0];
   if (command == "print") {
-    std::cout << currentPosition().print() << std::endl;
+    std::cout << session.game().head().print() << std::endl;
   } else if (command == "perft")
     debugPerft(tokens, false);
   else if (command == "divide")
@@ -107,19 +94,18 @@ void UCIInterface::runDebugCommand(const Tokens& tokens, const std::string& line
   else if (command == "bench")
     debugBench(line);
   else if (command == "eval") {
-    std::cout << printEvaluation(currentPosition()) << std::endl;
+    std::cout << printEvaluation(session.game().head()) << std::endl;
   } else if (command == "qscore")
     debugQscore(tokens);
   else if (command == "see")
     debugSee(tokens);
   else if (command == "dumpTT")
-    debugDumpTT(tokens);
+    session.dumpTable(tokens.size() > 1 ? tokens[1] : "dumpTT.dat");
   else if (command == "tb")
     debugTablebases();
 }
 
 void UCIInterface::handshake() {
-  engine->uciOutput = true;
   std::cout << OutputSync::Lock << "id name " << engineName() << std::endl << OutputSync::Unlock;
   std::cout << OutputSync::Lock << "id author Varnholt" << std::endl << OutputSync::Unlock;
   applySettingsFile();
@@ -137,7 +123,7 @@ void UCIInterface::applySettingsFile() {
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     if (settings::Option* option = settings::findOption(line.substr(0, eq)))
-      applyOption(*option, {"setoption", "name", option->name, "value", line.substr(eq + 1)});
+      applyOption(option->name, {"setoption", "name", option->name, "value", line.substr(eq + 1)});
   }
 }
 
@@ -157,54 +143,21 @@ void UCIInterface::setOption(const Tokens& tokens) {
   // The option classes read the value from token 4 on, after the declared name.
   Tokens canonical = {"setoption", "name", option->name};
   if (at < tokens.size()) canonical.insert(canonical.end(), tokens.begin() + long(at), tokens.end());
-  applyOption(*option, canonical);
+  applyOption(option->name, canonical);
 }
 
-// Stores the value (tokens as "setoption name <declared name> value ...") and applies
-// what the option changes outside its store.
-void UCIInterface::applyOption(settings::Option& option, const Tokens& tokens) {
-  const std::string& name = option.name;
+// Stores the value (tokens as "setoption name <declared name> value ...") and applies it.
+void UCIInterface::applyOption(const std::string& name, const Tokens& tokens) {
   // These replace what a running search reads (the table, the castling rules): the
   // search is stopped first rather than pulled away under it.
-  if (name == "Hash" || name == "Clear Hash" || name == "UCI_Chess960" || name == "SyzygyPath") stopEngineThread();
-  option.setFromTokens(tokens);
-
-  if (name == "BookFile") {
-    if (tokens.size() < 5) settings::setOption("OwnBook", "false");
-  } else if (name == "Ponder") {
-    ponderEnabled = settings::getBool("Ponder");
-  } else if (name == "MultiPV") {
-    engine->multiPV = std::max(1, settings::getInt("MultiPV"));
-  } else if (name == "UCI_Opponent") {
-    int rating;
-    if (tokens.size() >= 6 && parseNumber(tokens[5], rating)) {
-      settings::findOption("Contempt")->set(std::to_string((2800 - rating) / 10));
-      std::cout << OutputSync::Lock << "info string Contempt set to " << contempt << std::endl << OutputSync::Unlock;
-    }
-  } else if (name == "Clear Hash") {
-    transpositionTable.clear();
-    clearPawnCache();
-    engine->perSearchReset();
-  } else if (name == "Print Options") {
-    settings::listInfo();
-  } else if (name == "Move Overhead") {
-    copyOverhead();
-  } else if (name == "SyzygyProbeDepth") {
-    syzygyProbeDepth = settings::getInt("SyzygyProbeDepth");
-  } else if (name == "SyzygyPath") {
-    // A wrong path leaves tablebases off and says so; it never ends the engine.
-    const std::string path = settings::getString("SyzygyPath");
-    if (path.size() >= 2) tb::setTablebasePath(path);
-  }
+  if (engine::replacesSearchData(name)) stopEngineThread();
+  engine::setOption(name, tokens, &session);
 }
 
 void UCIInterface::newGame() {
   newGameSeen = true;
-  engine->pondering.exchange(false);
-  engine->stop.exchange(true);
   stopEngineThread();
-  engine->newGameReset();
-  engine->bookFile = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+  session.newGame();
 }
 
 // "position startpos|fen <fields> [moves ...]". A FEN the board refuses keeps the
@@ -216,60 +169,44 @@ void UCIInterface::setPosition(const Tokens& tokens) {
   stopEngineThread();
   if (tokens.size() < 2) return;
 
+  engine::Game& game = session.game();
   size_t next = 2;
-  Position* head = nullptr;
   if (tokens[1] == "startpos") {
-    head = position ? new Position(*position) : new Position();
-    head->setFromFEN(Position::START_FEN);
+    game.restart();
   } else if (tokens[1] == "fen") {
     std::string fen;
     for (; next < tokens.size() && tokens[next] != "moves"; ++next) fen += (fen.empty() ? "" : " ") + tokens[next];
-    head = position ? new Position(*position) : new Position();
     FenError why = FenError::PLACEMENT;
-    if (fen.empty() || !head->setFromFEN(fen, &why)) {
-      delete head;
+    if (fen.empty() || !game.setFromFEN(fen, &why)) {
       printInfo("FEN refused (" + std::string(fenErrorText(why)) + "), position unchanged: " + fen);
       return;
     }
   } else {
     // Unknown sub-command: the game is cleared; a later "go" searches the start position.
-    retiredChains.push_back(position);
-    position = nullptr;
+    game.clear();
     return;
   }
-  head->previous = nullptr;
 
   if (next < tokens.size() && tokens[next] == "moves") {
     for (size_t i = next + 1; i < tokens.size(); ++i) {
       if (tokens[i].empty()) continue;
-      Move m = legalMoveFromText(tokens[i], *head);
+      Move m = legalMoveFromText(tokens[i], game.head());
       if (!m) {
         printInfo("Illegal move " + tokens[i] + ", moves after it ignored");
         break;
       }
-      Position* child = new Position(head);
-      child->makeMove(m);
-      ++historyPlies;
-      head = child;
+      game.play(m);
     }
   }
-  // The old chain may still be under search; it is freed once that search is joined.
-  retiredChains.push_back(position);
-  position = head;
-}
-
-// A negative overhead would plan past the end of the clock.
-void UCIInterface::copyOverhead() { moveOverhead = std::clamp(settings::getInt("Move Overhead"), 0, 60000); }
-
-Position& UCIInterface::currentPosition() {
-  if (!position) position = new Position();
-  return *position;
+  // The search's repetition rule reads the plies behind the head; no search runs now.
+  historyPlies = game.plies();
 }
 
 void UCIInterface::go(const Tokens& tokens) {
   SearchLimits limits{.movesToGo = 30, .start = currentTime()};
-  Position& pos = currentPosition();
   stopEngineThread();
+  const Position& pos = session.game().head();
+  std::vector<Move> searchMoves;
 
   const bool white = pos.sideToMove == WHITE;
   bool infinite = false, inSearchMoves = false;
@@ -320,7 +257,7 @@ void UCIInterface::go(const Tokens& tokens) {
     if (keyword && t != "searchmoves") inSearchMoves = false;
     if (!keyword && inSearchMoves) {
       if (Move m = legalMoveFromText(t, pos))
-        engine->searchMoves.push_back(m);
+        searchMoves.push_back(m);
       else if (!t.empty())
         printInfo("Illegal search move " + t + " ignored");
     }
@@ -333,22 +270,26 @@ void UCIInterface::go(const Tokens& tokens) {
   if (limits.mode == TIME_CLOCK && !limits.clockGiven && limits.nodes < UNLIMITED) limits.mode = TIME_NODES;
   limits.nodesTime = settings::getInt("Nodestime");
 
-  engine->timeManager.initialise(limits);
-  engine->ownBook = settings::getBool("OwnBook");
-  engine->pondering.exchange(limits.ponder);
-  engine->holdResult.exchange(infinite);
+  session.prepare({.root = &pos,
+                   .historyPlies = session.game().plies(),
+                   .limits = limits,
+                   .ponder = limits.ponder,
+                   .holdResult = infinite,
+                   .useBook = settings::getBool("OwnBook"),
+                   .searchMoves = std::move(searchMoves)});
   searchedPosition = &pos;
   engineThread = std::make_unique<std::thread>(&UCIInterface::engineThreadMain, this);
 }
 
 void UCIInterface::engineThreadMain() {
   const Position& pos = *searchedPosition;
-  Move best = moveOf(engine->think(pos));
+  const engine::SearchResult result = session.think();
+  const Move best = result.best;
   std::string line = "bestmove " + (best ? moveToText(best) : std::string("0000"));
-  if (best && ponderEnabled) {
+  if (best && session.ponderEnabled()) {
     Position after(&pos);
     after.makeMove(best);
-    Move reply = after.isLegal(engine->ponderMove) ? engine->ponderMove : MOVE_NONE;
+    Move reply = after.isLegal(result.ponder) ? result.ponder : MOVE_NONE;
     if (!reply) {
       after.generateLegal();
       if (after.moveCount > 1) reply = moveOf(after.moves[0]);
@@ -356,13 +297,11 @@ void UCIInterface::engineThreadMain() {
     if (reply) line += " ponder " + moveToText(reply);
   }
   std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
-  engine->perSearchReset();
+  session.endSearch();
 }
 
 void UCIInterface::stopEngineThread() {
-  engine->pondering.exchange(false);
-  engine->holdResult.exchange(false);
-  engine->stop.exchange(true);
+  session.stop();
   if (engineThread) {
     if (engineThread->joinable())
       engineThread->join();
@@ -370,11 +309,6 @@ void UCIInterface::stopEngineThread() {
       printInfo("Can't stop Engine Thread!");
     engineThread.reset();
   }
-  engine->perSearchReset();
-  releaseChains();
-}
-
-void UCIInterface::releaseChains() {
-  for (Position* chain : retiredChains) freeChain(chain);
-  retiredChains.clear();
+  session.endSearch();
+  session.game().releaseRetired();
 }

@@ -5,11 +5,7 @@
 
 #include "board/castling.h"
 #include "board/notation.h"
-#include "eval/material.h"
 #include "frontend/uci.h"
-#include "search/node.h"
-#include "search/transposition_table.h"
-#include "tablebases/tablebases.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
 #include "util/clock.h"
@@ -36,7 +32,7 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
     std::cout << printable(tokens[1]) << " is no valid depth!" << std::endl;
     return;
   }
-  Position& pos = currentPosition();
+  Position& pos = session.game().head();
   int64_t start = currentTime();
   if (divideToo) {
     divide(pos, depth);
@@ -59,7 +55,7 @@ void UCIInterface::debugBench(const std::string& line) {
 }
 
 void UCIInterface::debugSee(const Tokens& tokens) {
-  if (!position) {
+  if (session.game().empty()) {
     std::cout << "No position specified!" << std::endl;
     return;
   }
@@ -67,60 +63,30 @@ void UCIInterface::debugSee(const Tokens& tokens) {
     std::cout << "No move specified!" << std::endl;
     return;
   }
-  Move m = textToMove(tokens[1], *position);
+  Position& position = session.game().head();
+  Move m = textToMove(tokens[1], position);
   // Exchange values are defined for moves that can be played here.
-  Value v = m && position->isPseudoLegal(m) ? position->see(m) : Value(0);
+  Value v = m && position.isPseudoLegal(m) ? position.see(m) : Value(0);
   std::cout << "SEE: " << v << std::endl;
-}
-
-void UCIInterface::debugDumpTT(const Tokens& tokens) {
-  transpositionTable.dump(tokens.size() > 1 ? tokens[1] : DEFAULT_DUMP_FILE, currentPosition().fen());
 }
 
 // Mean squared error between the game result and a logistic curve of the quiescence
 // score, over the quiet positions of the current game.
 void UCIInterface::debugQscore(const Tokens& tokens) {
   double result = 0;
-  try {
-    result = tokens.size() > 1 ? std::stod(tokens[1]) : 0.0;
-  } catch (...) {
-    result = 0;
-  }
-  std::vector<const Position*> game;
-  engine->historyBlock->evalCache.clear();  // the contempt may have changed since the last search
-  for (const Position* p = &currentPosition(); p; p = p->previous) game.push_back(p);
-
-  double sum = 0;
+  if (tokens.size() > 1 && !parseNumber(tokens[1], result)) result = 0;
+  session.game().head();  // the start position when the game has none yet
   int count = 0;
-  for (auto it = game.rbegin(); it != game.rend(); ++it) {
-    PositionBuffer buffer;
-    buffer.assign(**it);
-    Position& pos = buffer.get();
-    pos.pliesFromRoot = 0;
-    if (pos.inCheck()) continue;
-    Value q = qsearch<Variant::SINGLE>(*engine, -VALUE_MATE, VALUE_MATE, pos, 0, *engine->historyBlock);
-    PositionBuffer fresh;
-    fresh.assign(**it);
-    Value e = fresh.get().evaluate();
-    if (std::abs(q - e) > 100) continue;
-    double s = pos.sideToMove == WHITE ? q : -q;
-    double chance = 1.0 / (1.0 + std::pow(10.0, -0.002825 * s));
-    sum += (result - chance) * (result - chance);
-    ++count;
-  }
-  engine->perSearchReset();
-  std::cout << OutputSync::Lock << "info string error " << (count ? sum / count : 0.0) << " count " << count
-            << std::endl
+  const double error = session.quiescenceError(result, count);
+  std::cout << OutputSync::Lock << "info string error " << error << " count " << count << std::endl
             << OutputSync::Unlock;
 }
 
 void UCIInterface::debugTablebases() {
-  if (!position) {
+  if (session.game().empty()) {
     std::cout << "No position provided!" << std::endl;
     return;
   }
-  if (position->material->flags & MAT_TB_PROBE)
-    tb::printTablebaseInfo(*position);
-  else
-    std::cout << "Position " << position->fen() << " not found in tablebase!" << std::endl;
+  if (!session.printTablebaseInfo())
+    std::cout << "Position " << session.game().head().fen() << " not found in tablebase!" << std::endl;
 }

@@ -13,20 +13,16 @@
 
 namespace cecp {
 
-XBoard::XBoard() : engine(std::make_unique<Search>()), position(new Position()) {
+XBoard::XBoard() {
+  game().head();  // the start position
   std::cout << OutputSync::Lock << "# Waiting (constructor)" << std::endl << OutputSync::Unlock;
   engineThread = std::make_unique<std::thread>(&XBoard::run, this);
 }
 
-XBoard::~XBoard() {
-  shutdown();
-  deleteChain(position);
-  delete ponderPosition;
-  releaseRetired();
-}
+XBoard::~XBoard() { shutdown(); }
 
 void XBoard::loop(std::istream& in) {
-  engine->postOutput = true;
+  reporter.setPost(true);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -86,8 +82,8 @@ bool XBoard::dispatch(const std::string& line) {
       {"remove", [](XBoard& x, Request&) { x.undo(2); }},
       {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
       {"easy", [](XBoard& x, Request&) { x.stopPondering(); }},
-      {"post", [](XBoard& x, Request&) { x.engine->postOutput = true; }},
-      {"nopost", [](XBoard& x, Request&) { x.engine->postOutput = false; }},
+      {"post", [](XBoard& x, Request&) { x.reporter.setPost(true); }},
+      {"nopost", [](XBoard& x, Request&) { x.reporter.setPost(false); }},
       {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
       {"memory", [](XBoard& x, Request& r) { x.setMemory(r.lock, r.words); }},
       {"cores", [](XBoard& x, Request& r) { x.setCores(r.lock, r.words); }},
@@ -104,13 +100,13 @@ bool XBoard::dispatch(const std::string& line) {
     break;
   }
   // A move without "usermove", as older clients send it.
-  if (!known && words.size() == 1 && xboardTextToMove(command, *position)) userMove(command);
+  if (!known && words.size() == 1 && xboardTextToMove(command, head())) userMove(command);
 
   if (paused) {
     paused = false;
     wakeUp.notify_all();
   }
-  if (!searching) releaseRetired();
+  if (!searching) game().releaseRetired();
   return true;
 }
 
@@ -127,7 +123,7 @@ void XBoard::shutdown() {
   else
     std::cout << OutputSync::Lock << "info string Can't stop Engine Thread!" << std::endl << OutputSync::Unlock;
   engineThread.reset();
-  engine->perSearchReset();
+  session.endSearch();
 }
 
 void XBoard::announceFeatures() const {
@@ -137,7 +133,7 @@ void XBoard::announceFeatures() const {
   feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 myname=\"" + engineName() +
           "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   feature("option=\"Clear Hash -button\"");
-  feature("option=\"MultiPV -spin " + std::to_string(engine->multiPV) + " 1 216\"");
+  feature("option=\"MultiPV -spin " + std::to_string(session.multiPV()) + " 1 216\"");
   feature("option=\"Contempt -spin 0 -1000 1000\"");
   feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
   feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
@@ -145,12 +141,7 @@ void XBoard::announceFeatures() const {
 }
 
 void XBoard::printStatusLine() const {
-  std::string status;
-  {
-    std::lock_guard<std::mutex> guard(engine->statusLock);
-    status = engine->statusLine;
-  }
-  std::cout << OutputSync::Lock << status << std::endl << OutputSync::Unlock;
+  std::cout << OutputSync::Lock << reporter.statusLine() << std::endl << OutputSync::Unlock;
 }
 
 void XBoard::enterForceMode() {
@@ -180,12 +171,6 @@ void XBoard::stopPondering() {
   stopSearch();
 }
 
-void XBoard::stopSearch() {
-  engine->pondering.exchange(false);
-  engine->holdResult.exchange(false);
-  engine->stop.exchange(true);
-}
-
 void XBoard::setState(EngineState state, const char* line) {
   if (engineState == Quit) return;
   engineState = state;
@@ -197,26 +182,9 @@ void XBoard::quiesce(Lock& lock) {
   paused = true;
   // The search stops for the change, not to move: its result is dropped and it runs
   // again. One already stopped ("?", or at its own end) keeps its result.
-  if (searching && engineState == Thinking && !engine->stop.load()) searchInterrupted = true;
+  if (searching && engineState == Thinking && !session.stopping()) searchInterrupted = true;
   stopSearch();
   searchDone.wait(lock, [this] { return !searching; });
-}
-
-void XBoard::replaceGame(Position* head) {
-  retiredChains.push_back(position);
-  position = head;
-  gamePlies = 0;
-  moveHistory.clear();
-  ++gameVersion;
-}
-
-void XBoard::retire(Position* single) { retiredSingles.push_back(single); }
-
-void XBoard::releaseRetired() {
-  for (Position* chain : retiredChains) deleteChain(chain);
-  for (Position* single : retiredSingles) delete single;
-  retiredChains.clear();
-  retiredSingles.clear();
 }
 
 }  // namespace cecp

@@ -21,17 +21,19 @@
 #include <vector>
 
 #include "board/position.h"
+#include "engine/session.h"
+#include "frontend/reporters.h"
 #include "frontend/xboard_time.h"
-#include "search/search.h"
 
 namespace cecp {
 
 enum Mode : int32_t { Normal = 0, Force = 1, Analyze = 2 };
 enum EngineState : int32_t { Waiting = 0, Thinking = 1, Pondering = 2, Quit = 3 };
+static_assert(std::atomic<EngineState>::is_always_lock_free);
 
 class XBoard {
  public:
-  // Builds the search and the start position, then starts the engine thread (Waiting).
+  // Builds the session with the start position, then starts the engine thread (Waiting).
   XBoard();
   // Shuts the engine thread down if that has not happened yet and frees the game.
   ~XBoard();
@@ -88,36 +90,37 @@ class XBoard {
   bool checkGameEnd(Value score);
   void answerDrawOffer(Value score);
   void playMove(Move move);
-  void setupTimeControl(bool ponder, int64_t start);
+  // A request on the game's head as it stands: the time control, the book and what is searched.
+  engine::SearchRequest searchRequest(bool ponder, int64_t start);
   TimeControlState timeControlState(bool ponder, int64_t start) const;
   void ponderHit();
   void stopPondering();
-  ValuedMove searchUnlocked(Lock& lock, const Position& root);
+  engine::SearchResult searchUnlocked(Lock& lock, engine::SearchRequest request);
 
   // --- Shared helpers ---
-  // Atomically clears the search's pondering (and result-holding) flag and sets its stop flag.
-  void stopSearch();
+  // Clears the search's pondering (and result-holding) flag and sets its stop flag.
+  void stopSearch() { session.stop(); }
   // Stores a state the engine thread must act on and wakes it; never leaves Quit.
   void setState(EngineState state, const char* line);
   // Stops any running search and waits until the engine thread has left it; until the
   // command ends no new search starts, so the caller may change what searches read.
   void quiesce(Lock& lock);
-  void replaceGame(Position* head);
-  void retire(Position* single);
-  void releaseRetired();
-  Position* newChild(Move move) const;
+  // A change of the game: whatever a running search returns belongs to the old one.
+  void gameChanged() { ++gameVersion; }
+  engine::Game& game() { return session.game(); }
+  const engine::Game& game() const { return session.game(); }
+  const Position& head() const { return session.game().head(); }
 
-  std::unique_ptr<Search> engine;
-  Position* position = nullptr;        // head of the game chain: the position to move in
-  Position* ponderPosition = nullptr;  // the head with the predicted reply made, while pondering
-  std::vector<Move> moveHistory;       // the moves of this game (since "new" or "setboard")
+  XBoardReporter reporter;
+  // The search and the game: the game since "new" or "setboard", its head the position to move in.
+  engine::Session session{reporter};
   std::unique_ptr<std::thread> engineThread;
-  ValuedMove bestMove = 0;
+  engine::SearchResult result;
   Move ponderMove = MOVE_NONE;
   Color engineColor = BLACK;
   // Milliseconds, as last reported by "time" and "otim"; nothing before the first report.
   std::optional<int64_t> clocks[2];
-  int32_t mode = Normal;
+  Mode mode = Normal;
   int32_t increment = 0;
   int32_t movesPerSession = 0;
   int32_t moveTime = 0;
@@ -125,13 +128,12 @@ class XBoard {
   std::condition_variable wakeUp;
   std::mutex engineMutex;
   std::atomic<bool> ponderEnabled{false};
-  std::atomic<int32_t> engineState{Waiting};
+  std::atomic<EngineState> engineState{Waiting};
   std::atomic<bool> drawOffered{false};
 
-  // Plies of game linked behind the head. The search reads the process-wide
-  // historyPlies; the engine thread copies this count into it before each search, so
-  // commands that arrive during a search never write what the search reads.
-  int32_t gamePlies = 0;
+  // The search reads the process-wide historyPlies; the engine thread sets it from the
+  // game's plies when it prepares each search, so commands that arrive during a search
+  // never write what the search reads.
   // Counts every change of the game: a result is played only into the game it was computed for.
   uint64_t gameVersion = 0;
   bool searching = false;       // the engine thread is inside a search
@@ -150,9 +152,6 @@ class XBoard {
   std::condition_variable searchDone;
   // Moves given by "include" for the next search.
   std::vector<Move> includedMoves;
-  // Positions taken out of the game while a search may still read them; freed once no search runs.
-  std::vector<Position*> retiredChains;
-  std::vector<Position*> retiredSingles;
 };
 
 }  // namespace cecp

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "board/notation.h"
-#include "eval/draw.h"
 #include "frontend/game_end.h"
 #include "frontend/xboard.h"
 #include "util/output.h"
@@ -36,10 +35,11 @@ void XBoard::run() {
   }
 }
 
-ValuedMove XBoard::searchUnlocked(Lock& lock, const Position& root) {
+engine::SearchResult XBoard::searchUnlocked(Lock& lock, engine::SearchRequest request) {
+  session.prepare(std::move(request));
   searching = true;
   lock.unlock();
-  ValuedMove result = engine->think(root);
+  engine::SearchResult result = session.think();
   lock.lock();
   searching = false;
   searchDone.notify_all();
@@ -54,20 +54,17 @@ void XBoard::thinkOnMove(Lock& lock) {
     setState(Waiting, "# Waiting (force)");
     return;
   }
-  Position* root = position;
   const uint64_t version = gameVersion;
-  engine->pondering.exchange(false);
   // A search run again after a setting changed keeps the time it has already spent.
   const int64_t start = resume && resume->gameVersion == version ? resume->start : currentTime();
-  setupTimeControl(false, start);
-  engine->stop.exchange(stopAtOnce);
+  engine::SearchRequest request = searchRequest(false, start);
+  request.stopAtOnce = stopAtOnce;
   // An analysis shows its lines until it is stopped, also when it reaches its depth.
-  engine->holdResult.exchange(mode == Analyze);
-  engine->searchMoves = std::move(includedMoves);
+  request.holdResult = mode == Analyze;
+  request.searchMoves = std::move(includedMoves);
   includedMoves.clear();
-  historyPlies = gamePlies;
 
-  bestMove = searchUnlocked(lock, *root);
+  result = searchUnlocked(lock, std::move(request));
   if (engineState == Quit) return;
 
   // Played only when it still answers the game's head; in force or analysis mode the
@@ -76,15 +73,13 @@ void XBoard::thinkOnMove(Lock& lock) {
   if (std::exchange(searchInterrupted, false)) {
     resumed = Resume{version, start};
   } else if (engineState == Thinking && gameVersion == version && mode == Normal) {
-    const Move best = moveOf(bestMove);
-    const Value score = Value(scoreOf(bestMove));
-    if (best)
-      finishMove(best, score, false);
+    if (result.best)
+      finishMove(result.best, result.score, false);
     else
       setState(Waiting, "# Waiting (run2)");  // no legal move: nothing to play
   }
-  engine->perSearchReset();
-  releaseRetired();
+  session.endSearch();
+  game().releaseRetired();
 }
 
 void XBoard::ponder(Lock& lock) {
@@ -100,13 +95,13 @@ void XBoard::ponder(Lock& lock) {
       setState(Thinking, "# Thinking (run6)");
     return;
   }
-  if (position->sideToMove == engineColor) {
+  if (head().sideToMove == engineColor) {
     // The opponent's move is in already: think on it instead.
     setState(Thinking, "# Thinking (run6)");
     return;
   }
   Move legal[MAX_MOVES];
-  const int count = position->legalMoves(legal);
+  const int count = head().legalMoves(legal);
   const bool predicted = std::find(legal, legal + count, ponderMove) != legal + count;
   ponderMove = predicted ? ponderMove : count > 0 ? legal[0] : MOVE_NONE;
   if (!ponderMove) {
@@ -114,24 +109,20 @@ void XBoard::ponder(Lock& lock) {
     return;
   }
 
-  delete ponderPosition;
-  ponderPosition = newChild(ponderMove);
-  const Position* startHead = position;
+  const Position* startHead = &head();
   const uint64_t version = gameVersion;
   const Move guess = ponderMove;
-  historyPlies = gamePlies + 1;
-  engine->pondering.exchange(true);
   ponderAbandoned = false;
-  setupTimeControl(true, currentTime());
-  engine->stop.exchange(false);
-  engine->holdResult.exchange(false);
+  engine::SearchRequest request = searchRequest(true, currentTime());
+  request.root = &game().ponderPosition(ponderMove);
+  request.historyPlies = game().plies() + 1;
 
-  bestMove = searchUnlocked(lock, *ponderPosition);
+  result = searchUnlocked(lock, std::move(request));
   if (engineState == Quit) return;
 
   // A hit: the predicted move is the one (and only) change since the search started.
   const bool hit = engineState == Thinking && mode == Normal && gameVersion == version + 1 &&
-                   position->previous == startHead && !moveHistory.empty() && moveHistory.back() == guess;
+                   head().previous == startHead && game().plies() > 0 && game().moves().back() == guess;
   const bool interrupted = std::exchange(searchInterrupted, false);
   if (hit && (interrupted || ponderAbandoned)) {
     // Stopped for a change of setting after the hit (searched again from the hit on),
@@ -139,9 +130,8 @@ void XBoard::ponder(Lock& lock) {
     if (!ponderAbandoned) resumed = Resume{gameVersion, ponderHitAt};
     printLine("# Thinking (run6)");
   } else if (hit) {
-    const Move best = moveOf(bestMove);
-    if (best)
-      finishMove(best, Value(scoreOf(bestMove)), true);
+    if (result.best)
+      finishMove(result.best, result.score, true);
     else
       setState(Waiting, "# Waiting (run3)");
   } else if (engineState == Pondering) {
@@ -149,15 +139,15 @@ void XBoard::ponder(Lock& lock) {
     // option change) the opponent still is, and the engine ponders on.
     if (mode == Force)
       setState(Waiting, "# Waiting (force)");
-    else if (mode == Normal && position->sideToMove != engineColor)
+    else if (mode == Normal && head().sideToMove != engineColor)
       printLine("# Pondering (resume)");
     else
       setState(Thinking, "# Thinking (run6)");
   } else if (engineState == Thinking) {
     printLine("# Thinking (run6)");
   }
-  engine->perSearchReset();
-  releaseRetired();
+  session.endSearch();
+  game().releaseRetired();
 }
 
 // The search's answer is played; then the result, a draw answer and what comes next.
@@ -171,8 +161,8 @@ void XBoard::finishMove(Move best, Value score, bool afterPonderHit) {
     return;
   }
   // The reply the search expects: its ponder move, else the second move of its variation.
-  Move expected = engine->ponderMove;
-  if (!expected && engine->rootPV[0] == best) expected = engine->rootPV[1];
+  Move expected = result.ponder;
+  if (!expected && result.pv[0] == best) expected = result.pv[1];
   if (ponderEnabled && expected) {
     ponderMove = expected;
     setState(Pondering, afterPonderHit ? "# Pondering (run4)" : "# Pondering (run1)");
@@ -182,17 +172,17 @@ void XBoard::finishMove(Move best, Value score, bool afterPonderHit) {
 }
 
 void XBoard::answerDrawOffer(Value score) {
-  if (drawOffered && score < -contempt) {
+  if (drawOffered && score < -engine::contemptValue()) {
     printLine("offer draw");
     drawOffered = false;
   }
 }
 
 bool XBoard::checkGameEnd(Value score) {
-  historyPlies = gamePlies;
-  const std::string result = gameEndClaim(*position, score);
-  if (result.empty()) return true;
-  printLine(result);
+  historyPlies = game().plies();
+  const std::string claim = gameEndClaim(game().head(), score);
+  if (claim.empty()) return true;
+  printLine(claim);
   return false;
 }
 

@@ -25,28 +25,20 @@ Move legalXBoardMove(const std::string& text, const Position& pos) {
 
 }  // namespace
 
-Position* XBoard::newChild(Move move) const {
-  auto* child = new Position(position);
-  child->makeMove(move);
-  return child;
-}
-
 void XBoard::playMove(Move move) {
-  position = newChild(move);
-  moveHistory.push_back(move);
-  ++gamePlies;
-  ++gameVersion;
+  game().play(move);
+  gameChanged();
 }
 
 void XBoard::newGame(Lock& lock) {
   setState(Waiting, "# Waiting (newGame)");
-  ++gameVersion;  // whatever the stopped search returns belongs to the old game
+  gameChanged();  // whatever the stopped search returns belongs to the old game
   quiesce(lock);
   // A new game is standard chess in its own right ("variant" follows for others) and
   // is played, not set up: the engine answers as Black again.
   chess960 = false;
   if (mode == Force) mode = Normal;
-  replaceGame(new Position());
+  game().restart();
   setEngineColor(BLACK);
   // What belonged to the last game: its depth limit and a draw offer made in it.
   depthLimit = 128;
@@ -61,21 +53,18 @@ void XBoard::setVariant(Lock& lock, const Words& words) {
 
 void XBoard::setBoard(Lock& lock, const std::string& line) {
   if (line.size() <= 9) return;
-  ++gameVersion;
+  gameChanged();
   // Reading a FEN rewrites the castling configuration that searches read.
   quiesce(lock);
-  auto* head = new Position(*position);
-  if (!head->setFromFEN(std::string_view(line).substr(9))) {
-    delete head;
+  if (!game().setFromFEN(std::string_view(line).substr(9))) {
     std::cout << OutputSync::Lock << "tellusererror Illegal position" << std::endl << OutputSync::Unlock;
     return;
   }
-  replaceGame(head);
   if (mode == Analyze) go();
 }
 
 void XBoard::userMove(const std::string& text) {
-  const Move m = legalXBoardMove(text, *position);
+  const Move m = legalXBoardMove(text, head());
   if (m) {
     playMove(m);
   } else {
@@ -84,12 +73,11 @@ void XBoard::userMove(const std::string& text) {
   }
   if (m && mode != Force) {
     if (engineState == Pondering) {
-      engine->pondering.exchange(false);
       if (m == ponderMove) {
         setState(Thinking, "# Thinking (usermove)");
         ponderHit();
       } else {
-        engine->stop.exchange(true);
+        stopSearch();
       }
     } else if (engineState == Waiting) {
       go();
@@ -103,7 +91,7 @@ void XBoard::userMove(const std::string& text) {
 
 void XBoard::go() {
   if (mode == Force) mode = Normal;
-  setEngineColor(Color(position->sideToMove));
+  setEngineColor(Color(head().sideToMove));
   // A ponder search would otherwise wait for a reply that is not coming.
   if (engineState == Pondering) stopSearch();
   setState(Thinking, "# Thinking (go)");
@@ -120,18 +108,14 @@ void XBoard::analyze() {
 }
 
 bool XBoard::stepBack() {
-  if (!position->previous) return false;
-  retire(position);
-  position = const_cast<Position*>(position->previous);
-  if (!moveHistory.empty()) moveHistory.pop_back();
-  if (gamePlies > 0) --gamePlies;
-  ++gameVersion;
+  if (!game().undo()) return false;
+  gameChanged();
   return true;
 }
 
 void XBoard::undo(int steps) {
   if (!stepBack()) return;
-  if (steps == 2 && !moveHistory.empty()) stepBack();
+  if (steps == 2 && game().plies() > 0) stepBack();
   if (mode == Analyze) {
     stopSearch();
     go();
@@ -144,7 +128,7 @@ void XBoard::include(const Words& words) {
     return;
   }
   for (size_t i = 1; i < words.size(); ++i)
-    if (Move m = xboardTextToMove(words[i], *position)) includedMoves.push_back(m);
+    if (Move m = xboardTextToMove(words[i], head())) includedMoves.push_back(m);
 }
 
 }  // namespace cecp

@@ -5,22 +5,15 @@
 #include <iostream>
 #include <optional>
 
-#include "eval/draw.h"
-#include "eval/pawns.h"
 #include "frontend/xboard.h"
 #include "frontend/xboard_time.h"
-#include "search/transposition_table.h"
 #include "settings/options.h"
-#include "tablebases/tablebases.h"
 #include "util/number.h"
 #include "util/output.h"
 
 namespace cecp {
 
 namespace {
-
-constexpr int MAX_HELPERS = 255;
-constexpr int MAX_CONTEMPT = 5000;
 
 template <typename T>
 std::optional<T> numberOf(const std::string& word) {
@@ -49,8 +42,7 @@ void XBoard::setTime(const Words& words, bool own) {
   clocks[own ? engineColor : opponent(engineColor)] = ms;
   if (own && engineState == Pondering) {
     // The clock after a ponder hit cannot be longer than what is left now.
-    const int64_t latest = currentTime() + ms - moveOverhead;
-    if (latest < engine->timeManager.hardDeadline) engine->timeManager.hardDeadline = latest;
+    session.limitDeadline(currentTime() + ms - moveOverhead);
   }
 }
 
@@ -79,7 +71,7 @@ void XBoard::setMemory(Lock& lock, const Words& words) {
   auto mb = argument<int32_t>(words, 1);
   if (!mb || *mb < 1) return;
   quiesce(lock);
-  settings::setOption("Hash", std::to_string(*mb));
+  engine::setOption("Hash", std::to_string(*mb), &session);
 }
 
 // The helper threads of the following searches; the "Threads" option keeps its value.
@@ -87,16 +79,16 @@ void XBoard::setCores(Lock& lock, const Words& words) {
   auto cores = argument<int32_t>(words, 1);
   if (!cores) return;
   quiesce(lock);
-  helperCount = std::clamp(*cores - 1, 0, MAX_HELPERS);
+  engine::setThreads(*cores);
 }
 
-// Contempt from the two ratings, written straight into the evaluation's value.
+// Contempt from the two ratings; the stored option keeps its value.
 void XBoard::setRating(Lock& lock, const Words& words) {
   auto own = argument<int32_t>(words, 1), opponentRating = argument<int32_t>(words, 2);
   if (!own || !opponentRating) return;
   const int64_t difference = int64_t(*own ? *own : 2700) - int64_t(*opponentRating ? *opponentRating : 2000);
   quiesce(lock);
-  contempt = int16_t(std::clamp<int64_t>(difference / 10, -MAX_CONTEMPT, MAX_CONTEMPT));
+  engine::setContempt(int(difference / 10));
 }
 
 // "egtpath syzygy PATH". A path without tables is reported and leaves tablebases off;
@@ -104,8 +96,9 @@ void XBoard::setRating(Lock& lock, const Words& words) {
 void XBoard::setEgtPath(Lock& lock, const Words& words) {
   if (words.size() < 3) return;
   quiesce(lock);
-  settings::setOption("SyzygyPath", joinFrom(words, 2));
-  tb::setTablebasePath(settings::getString("SyzygyPath"));
+  const std::string path = joinFrom(words, 2);
+  settings::setOption("SyzygyPath", path);
+  engine::setTablebasePath(path);
 }
 
 // "option NAME[=VALUE]" for the options announced by "protover".
@@ -118,30 +111,27 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
 
   if (name == "Clear Hash") {
     quiesce(lock);
-    transpositionTable.clear();
-    clearPawnCache();
-    engine->perSearchReset();
+    session.clearHash();
   } else if (name == "MultiPV") {
     if (!integer) return;
     quiesce(lock);
-    engine->multiPV = std::max(1, *integer);
+    session.setMultiPV(*integer);
   } else if (name == "Contempt") {
     if (!integer) return;
     quiesce(lock);
-    contempt = int16_t(std::clamp(*integer, -MAX_CONTEMPT, MAX_CONTEMPT));
+    engine::setContempt(*integer);
   } else if (name == "BookFile") {
     // Both are read only while a search is set up, under the lock held here.
-    settings::setOption("BookFile", value);
-    if (settings::getString("BookFile").empty()) settings::setOption("OwnBook", "false");
+    engine::setOption("BookFile", value, &session);
   } else if (name == "OwnBook") {
-    settings::setOption("OwnBook", value == "1" ? "true" : "false");
+    engine::setOption("OwnBook", value == "1" ? "true" : "false", &session);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
-    if (integer) moveOverhead = std::clamp(*integer, 0, 60000);
+    if (integer) engine::setMoveOverhead(*integer);
   } else if (name == "SyzygyProbeDepth") {
     if (!integer) return;
     quiesce(lock);
-    syzygyProbeDepth = *integer;
+    engine::setSyzygyProbeDepth(*integer);
   }
 }
 
@@ -154,33 +144,29 @@ TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {
           .movesPerSession = movesPerSession,
           .increment = increment,
           .depthLimit = depthLimit,
-          .ownMovesPlayed = movesOfSide(gamePlies, Color(position->sideToMove), engineColor),
+          .ownMovesPlayed = movesOfSide(game().plies(), Color(head().sideToMove), engineColor),
           .ownClock = clocks[engineColor],
           .start = start,
           .ponder = ponder};
 }
 
-void XBoard::setupTimeControl(bool ponder, int64_t start) {
-  engine->timeManager.initialise(searchLimits(timeControlState(ponder, start)));
-  engine->ownBook = settings::getBool("OwnBook");
+engine::SearchRequest XBoard::searchRequest(bool ponder, int64_t start) {
   // An option given after "new" (GUIs send them in either order) counts from the next search.
-  engine->bookFile = engine->ownBook ? settings::getString("BookFile") : "";
+  session.reloadBookFile();
+  return {.root = &head(),
+          .historyPlies = game().plies(),
+          .limits = searchLimits(timeControlState(ponder, start)),
+          .ponder = ponder,
+          .useBook = settings::getBool("OwnBook")};
 }
 
 // The ponder search was set up with the clock reported before the engine's last move;
 // the GUI has reported the clock again with the opponent's move, and the deadlines
 // are computed anew from it before the hit moves them to now.
 void XBoard::ponderHit() {
-  TimeManager& tm = engine->timeManager;
-  const SearchLimits limits = searchLimits(timeControlState(true, tm.start));
-  TimeManager fresh;
-  fresh.initialise(limits);
-  tm.savedHard = fresh.savedHard;
-  tm.savedSoft = fresh.savedSoft;
   const int64_t now = currentTime();
   ponderHitAt = now;
-  tm.ponderHit(now);
-  if (limits.mode == TIME_DEPTH) tm.hardDeadline = now;  // the clock has run out: move now
+  session.ponderHit(searchLimits(timeControlState(true, session.searchStart())), now);
 }
 
 }  // namespace cecp

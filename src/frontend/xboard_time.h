@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/timeman.h"
+#include "engine/session.h"
 
 namespace cecp {
 

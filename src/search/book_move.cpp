@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "search/search.h"
-#include "util/output.h"
 
-// True when the book answered: bestMove and ponderMove are set and the line printed.
+// True when the book answered: bestMove and ponderMove are set and the line reported.
 // Analysis and infinite searches are asked for the search's own lines: no book.
 bool Search::playBookMove() {
   if (bookFile.empty() || !ownBook || holdResult.load()) return false;
@@ -17,7 +16,7 @@ bool Search::playBookMove() {
   if (!move) return false;
   bestMove = move;
   bestScore = 0;
-  printInfo("Book move");
+  reporter->event(SearchEvent::BOOK_MOVE);
 
   Position child(&root);
   child.makeMove(move);
@@ -31,7 +30,7 @@ bool Search::playBookMove() {
   rootPV[0] = move;
   rootPV[1] = reply;
   iterationDepth = reply ? 2 : 1;
-  printInfoLine(0, InfoBound::BOOK);
+  reportLine(0, InfoBound::BOOK);
   ponderMove = reply;
   return true;
 }

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <iostream>
-#include <sstream>
 
-#include "board/notation.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
@@ -14,12 +11,17 @@
 #include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
 #include "tablebases/tablebases.h"
-#include "util/output.h"
 
 int helperCount = 0;
 int syzygyProbeDepth = 8;
 
-Search::Search() : historyBlock(std::make_unique<HistoryBlock>()) {}
+namespace {
+
+SearchReporter silent;
+
+}  // namespace
+
+Search::Search() : reporter(&silent), historyBlock(std::make_unique<HistoryBlock>()) {}
 
 Search::~Search() {
   stop = true;
@@ -74,13 +76,6 @@ void Search::checkLimits() {
   nextLimitCheck = next;
 }
 
-void Search::printDiagnostic(const std::string& text) const {
-  if (uciOutput)
-    std::cout << OutputSync::Lock << "info string " << text << std::endl << OutputSync::Unlock;
-  else if (postOutput)
-    std::cout << OutputSync::Lock << "# " << text << std::endl << OutputSync::Unlock;
-}
-
 ValuedMove Search::think(const Position& position) {
   std::lock_guard<std::mutex> lock(thinkLock);
   elapsed = 1;
@@ -114,8 +109,8 @@ ValuedMove Search::think(const Position& position) {
   if (rootMoveCount <= 0) {
     bestMove = MOVE_NONE;
     bestScore = 0;
-    printInfoLine(0, InfoBound::NO_MOVE);
-    printInfo("No valid move!");
+    reportLine(0, InfoBound::NO_MOVE);
+    reporter->event(SearchEvent::NO_LEGAL_MOVE);
     waitWhilePondering();
     return makeValuedMove(bestMove, bestScore);
   }
@@ -124,13 +119,13 @@ ValuedMove Search::think(const Position& position) {
     bestMove = moveOf(rootMoves[0]);
     bestScore = scoreOf(rootMoves[0]);
     timeManager.singleLegalMove = true;  // before pondering is read: see TimeManager::ponderHit
-    printInfo("Only one valid move!");
+    reporter->event(SearchEvent::ONLY_ONE_MOVE);
   }
   if (forced && answersAtOnce()) {
     // In timed play the forced move goes back at once, with the score of a short search.
     iterate(0, std::min<int>(timeManager.depthLimit, FORCED_MOVE_DEPTH), false);
     stop = true;
-    if (rootPV[0]) printInfoLine(0, InfoBound::EXACT);
+    if (rootPV[0]) reportLine(0, InfoBound::EXACT);
   } else if (forced || !playBookMove()) {
     // Root moves, restricted to the legal ones among the requested search moves.
     if (!searchMoves.empty()) {
@@ -153,12 +148,7 @@ ValuedMove Search::think(const Position& position) {
     if (!decided && timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
-      std::ostringstream line;
-      if (isMateScore(bestScore))
-        line << "info score mate " << mateNumber(bestScore);
-      else
-        line << "info score cp " << bestScore;
-      std::cout << OutputSync::Lock << line.str() << std::endl << OutputSync::Unlock;
+      reporter->staticEvaluation(bestScore);
       waitWhilePondering();
       return makeValuedMove(bestMove, bestScore);
     }
@@ -188,7 +178,7 @@ ValuedMove Search::think(const Position& position) {
     ponderMove = rootPV[1];
   }
   if (rootPV[0] && rootPV[0] != bestMove) {
-    printInfo("PV Move: " + moveToText(rootPV[0]) + " Bestmove: " + moveToText(bestMove));
+    reporter->event(SearchEvent::PV_DIFFERS, rootPV[0], bestMove);
     bestMove = rootPV[0];
   }
   if (!bestMove) {
@@ -213,7 +203,7 @@ void Search::waitWhilePondering() {
   bool announced = false;
   while (pondering.load() || holdResult.load()) {
     if (pondering.load() && !announced) {
-      printInfo("Waiting for opponent..");
+      reporter->event(SearchEvent::WAITING_FOR_OPPONENT);
       announced = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -271,7 +261,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
           if (j == 0) mainCompletedDepth = d;
           break;
         }
-        if (report) printInfoLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
+        if (report) reportLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
         if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
         AspirationWindow w = widenWindow({alpha, beta, delta}, v);
         alpha = w.alpha;
@@ -281,7 +271,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
       int64_t now = currentTime();
       elapsed = std::max<int64_t>(1, now - timeManager.start);
       if (stop)
-        printDiagnostic("Iteration cancelled!");
+        reporter->event(SearchEvent::ITERATION_CANCELLED);
       else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(totalNodes()), now))
         stop = true;
       // Before the search's last line the helpers end, so that it counts all their nodes.
@@ -290,7 +280,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
         stop = true;
         joinHelpers();
       }
-      if (report) printInfoLine(j, InfoBound::EXACT);
+      if (report) reportLine(j, InfoBound::EXACT);
       if (stop) break;
     }
     searchersAt[d].fetch_sub(1, std::memory_order_relaxed);
@@ -298,71 +288,44 @@ void Search::iterate(Value center, int maxDepth, bool report) {
   }
 }
 
-// What a GUI sees of the root iteration: the move being searched (UCI, after three
-// seconds from depth 6) or the analysis status line (XBoard).
+// The move about to be searched at the root: a GUI shows it, or the analysis status.
 void Search::reportRootMove(int d, int index, Move m) {
-  if (uciOutput && printCurrMove && d > 5 && currentTime() - timeManager.start > 3000) {
-    std::cout << OutputSync::Lock << "info depth " << d << " currmove " << moveToText(m) << " currmovenumber "
-              << index + 1 << std::endl
-              << OutputSync::Unlock;
-  } else if (postOutput && timeManager.mode == TIME_INFINITE) {
-    std::ostringstream status;
-    status << "stat01: " << (currentTime() - timeManager.start) / 10 << ' ' << totalNodes() << ' ' << d << ' '
-           << rootMoveCount - index << ' ' << rootMoveCount << ' ' << moveToXBoardText(m);
-    std::lock_guard<std::mutex> guard(statusLock);
-    statusLine = status.str();
-  }
+  reporter->rootMove({.depth = d,
+                      .index = index,
+                      .count = rootMoveCount,
+                      .move = m,
+                      .start = timeManager.start,
+                      .nodes = totalNodes(),
+                      .infinite = timeManager.mode == TIME_INFINITE});
 }
 
-void Search::printInfoLine(int line, InfoBound bound) {
-  const int s = bestScore;
-  const uint64_t n = totalNodes();
-  if (uciOutput) {
-    std::string pv = pvText(rootPosition.get(), iterationDepth);
-    // A search stopped by the GUI before its first line has nothing to report; a root
-    // without moves reports its score without a line.
-    if (pv.empty() && bound != InfoBound::NO_MOVE) return;
-    std::ostringstream out;
-    out << "info depth " << iterationDepth << " seldepth " << std::max(selDepth, iterationDepth) << " multipv "
-        << line + 1;
-    if (std::abs(s) <= VALUE_MATE_THRESHOLD)
-      out << " score cp " << s;
-    else
-      out << " score mate " << mateNumber(s);
-    if (bound == InfoBound::UPPER)
-      out << " upperbound";
-    else if (bound == InfoBound::LOWER)
-      out << " lowerbound";
-    const int hashfull = transpositionTable.hashfull();
-    out << " nodes " << n << " nps " << n * 1000 / uint64_t(elapsed) << " hashfull " << hashfull << " tbhits " << tbHits
-        << " time " << elapsed;
-    if (!pv.empty()) out << " pv " << pv;
-    std::cout << OutputSync::Lock << out.str() << std::endl << OutputSync::Unlock;
-  } else if (postOutput && iterationDepth >= 5) {
-    // Mates as 100000 + moves to mate, mated as -100000 - moves.
-    int score = s > VALUE_MATE_THRESHOLD    ? 100000 + mateNumber(s)
-                : s < -VALUE_MATE_THRESHOLD ? -100000 + mateNumber(s)
-                                            : s;
-    std::string pv = pvText(rootPosition.get(), iterationDepth);
-    const char* mark = bound == InfoBound::UPPER ? "?" : bound == InfoBound::LOWER ? "!" : " ";
-    std::cout << OutputSync::Lock << iterationDepth << ' ' << score << ' ' << elapsed / 10 << ' ' << n << ' ' << pv
-              << mark << std::endl
-              << OutputSync::Unlock;
-  }
+void Search::reportLine(int line, InfoBound bound) {
+  if (!reporter->showsIteration(iterationDepth)) return;
+  IterationReport r;
+  r.depth = iterationDepth;
+  r.selDepth = std::max(selDepth, iterationDepth);
+  r.line = line;
+  r.score = bestScore;
+  r.bound = bound;
+  r.nodes = totalNodes();
+  r.hashfull = transpositionTable.hashfull();
+  r.tbHits = tbHits;
+  r.elapsed = elapsed;
+  const Position& root = rootPosition.get();
+  if (pondering && root.lastMove) r.before = root.lastMove;
+  r.pvLength = principalVariation(r.pv, iterationDepth);
+  reporter->iteration(r);
 }
 
-std::string Search::pvText(const Position& position, int depth) {
-  auto text = [this](Move m) { return postOutput && !uciOutput ? moveToXBoardText(m) : moveToText(m); };
-  std::string out;
-  if (pondering && position.lastMove) out = text(position.lastMove) + " ";
+int Search::principalVariation(Move* out, int depth) {
   ponderMove = MOVE_NONE;
-
   // Two positions used in turn: the variation is only made, never searched.
   PositionBuffer buffer[2];
-  buffer[0].assign(position);
+  buffer[0].assign(rootPosition.get());
   Position* current = &buffer[0].get();
   bool fromTable = false;
-  for (int i = 0; i < depth; ++i) {
+  int length = 0;
+  for (int i = 0; i < depth && i <= MAX_PLY; ++i) {
     // The stored line first, then what the table knows beyond its end.
     Move m = !fromTable && i < PV_LENGTH ? rootPV[i] : MOVE_NONE;
     if (!m) {
@@ -373,10 +336,9 @@ std::string Search::pvText(const Position& position, int depth) {
     if (!m || !current->isPseudoLegal(m)) break;
     Position* next = new (buffer[(i + 1) % 2].bytes) Position(current);
     if (!next->makeMove(m)) break;
-    if (i > 0) out += ' ';
-    out += text(m);
+    out[length++] = m;
     if (i == 1) ponderMove = m;
     current = next;
   }
-  return out;
+  return length;
 }

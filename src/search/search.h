@@ -14,6 +14,7 @@
 
 #include "board/position.h"
 #include "book/book.h"
+#include "search/report.h"
 #include "search/statistics.h"
 #include "search/timeman.h"
 
@@ -26,19 +27,6 @@ struct PositionBuffer {
   void assign(const Position& p) { std::memcpy(static_cast<void*>(bytes), &p, sizeof(Position)); }
 };
 
-// What an information line reports: the kind of score of a searched line, or why
-// the answer needed no search. The XBoard line marks upper and lower bounds.
-enum class InfoBound : int {
-  EXACT = 0,
-  UPPER = 1,  // the line failed low
-  LOWER = 2,  // the line failed high
-  TABLEBASE = 3,
-  NO_MOVE = 4,
-  BOOK = 5,
-};
-
-// Largest ply of the tree; deeper nodes only evaluate.
-constexpr int MAX_PLY = 127;
 constexpr int PV_LENGTH = 32;
 // Depth of the short search that scores a forced move in timed play.
 constexpr int FORCED_MOVE_DEPTH = 6;
@@ -63,10 +51,12 @@ struct Search {
   ValuedMove think(const Position& position);
   void perSearchReset();
   void newGameReset();
-  void printInfoLine(int line, InfoBound bound);
-  void printDiagnostic(const std::string& text) const;
-  std::string pvText(const Position& position, int depth);
+  // Hands the reporter the line `line` of the current iteration, when it shows that depth.
+  void reportLine(int line, InfoBound bound);
   void reportRootMove(int depth, int index, Move move);
+  // The variation of the last line as far as `depth` moves: the stored line, then what
+  // the table knows beyond its end; its second move becomes ponderMove. Returns its length.
+  int principalVariation(Move* out, int depth);
   // Nodes searched so far by all threads of the search: the main thread's and every helper's.
   uint64_t totalNodes() const;
   // The slow path of the node count, taken when nodes reaches nextLimitCheck: reads the
@@ -79,9 +69,8 @@ struct Search {
   };
   Cutoffs cutoffs() const;
 
-  bool uciOutput = false;
-  std::atomic<bool> postOutput{false};  // XBoard "post": switched by the protocol thread during searches
-  bool printCurrMove = true;
+  // Where the lines and events go; the silent reporter by default.
+  SearchReporter* reporter;
   std::atomic<bool> pondering{false};
   Move bestMove = MOVE_NONE;
   Value bestScore = VALUE_NOTYETDETERMINED;
@@ -104,10 +93,8 @@ struct Search {
   TimeManager timeManager;
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
-  mutable std::mutex statusLock;
   std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
-  std::string statusLine;
   Move rootPV[PV_LENGTH] = {};
   Move ponderMove = MOVE_NONE;
   int32_t iterationDepth = 0;
@@ -144,9 +131,6 @@ struct AspirationWindow {
   int alpha, beta, delta;
 };
 AspirationWindow widenWindow(AspirationWindow w, int v);
-
-// Mate number of a score for the information lines: moves to mate, negative when mated.
-constexpr int mateNumber(int s) { return s > 0 ? (32001 - s) / 2 : (-32000 - s) / 2; }
 
 // What every helper of a search is told when it starts.
 struct HelperPlan {

@@ -1,9 +1,7 @@
 #include <algorithm>
 
-#include "board/notation.h"
 #include "search/tablebase_hooks.h"
 #include "tablebases/tablebases.h"
-#include "util/output.h"
 
 bool tablebaseRoot(Search& s, const Position& root, Value& center) {
   s.tbHits = 0;
@@ -24,7 +22,7 @@ bool tablebaseRoot(Search& s, const Position& root, Value& center) {
   std::fill(std::begin(s.rootPV), std::end(s.rootPV), MOVE_NONE);
   s.rootPV[0] = move;
   s.iterationDepth = 1;
-  s.printInfoLine(0, InfoBound::TABLEBASE);
-  printInfo("Tablebase move", moveToText(move));
+  s.reportLine(0, InfoBound::TABLEBASE);
+  s.reporter->event(SearchEvent::TABLEBASE_MOVE, move);
   return true;
 }

@@ -139,5 +139,5 @@ void Search::adoptDeeperHelperResult() {
   bestScore = best->score;
   iterationDepth = best->completedDepth;
   elapsed = std::max<int64_t>(1, currentTime() - timeManager.start);
-  printInfoLine(0, InfoBound::EXACT);
+  reportLine(0, InfoBound::EXACT);
 }

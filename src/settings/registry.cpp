@@ -1,4 +1,5 @@
-// The engine's options and the ones whose setting acts on another module.
+// The engine's options, and the two whose store itself acts: Hash resizes the table,
+// UCI_Chess960 switches the castling rules. What the others do is the engine layer's.
 #include <algorithm>
 #include <thread>
 
@@ -14,9 +15,6 @@ namespace settings {
 
 namespace {
 
-constexpr int32_t MAX_THREADS = 256;
-constexpr int32_t MAX_CONTEMPT = 5000;
-
 // Resizes the transposition table to the new size.
 class OptionHash : public OptionSpin {
  public:
@@ -24,28 +22,6 @@ class OptionHash : public OptionSpin {
   void set(std::string text) override {
     OptionSpin::set(std::move(text));
     resizeHash(value);
-  }
-};
-
-// Threads includes the main thread; the next search starts value - 1 helpers.
-class OptionThread : public OptionSpin {
- public:
-  using OptionSpin::OptionSpin;
-  void set(std::string text) override {
-    OptionSpin::set(std::move(text));
-    // The value is kept as given; the threads actually started stay within what a
-    // machine can run, so an absurd value cannot exhaust memory.
-    if (value >= 1) helperCount = std::min(value, MAX_THREADS) - 1;
-  }
-};
-
-class OptionContempt : public OptionSpin {
- public:
-  using OptionSpin::OptionSpin;
-  void set(std::string text) override {
-    OptionSpin::set(std::move(text));
-    // Beyond this a draw would look like a won or lost ending, or a mate.
-    contempt = int16_t(std::clamp(value, -MAX_CONTEMPT, MAX_CONTEMPT));
   }
 };
 
@@ -68,9 +44,9 @@ Registry buildRegistry() {
   add<OptionButton>(r, "Clear Hash");
   add<OptionButton>(r, "Print Options", true);
   add<OptionSpin>(r, "MultiPV", "1", "1", "216");
-  add<OptionThread>(r, "Threads", "1", "1", "128");
+  add<OptionSpin>(r, "Threads", "1", "1", "128");
   add<OptionCheck>(r, "Ponder", "false");
-  add<OptionContempt>(r, "Contempt", std::to_string(contempt), "-1000", "1000");
+  add<OptionSpin>(r, "Contempt", std::to_string(contempt), "-1000", "1000");
   add<OptionString>(r, "BookFile", "book.bin");
   add<OptionCheck>(r, "OwnBook", "false");
   add<OptionString>(r, "UCI_Opponent", "");

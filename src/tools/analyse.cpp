@@ -24,6 +24,8 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/san.h"
+#include "engine/messages.h"
+#include "engine/session.h"
 #include "eval/pawns.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
@@ -181,8 +183,9 @@ Result analysePosition(const Line& line, int ply, const Options& o) {
   // which positions the same worker searched before.
   transpositionTable.clear();
   clearPawnCache();
+  engine::MessageReporter reporter;
   auto search = std::make_unique<Search>();
-  search->printCurrMove = false;
+  search->reporter = &reporter;
   search->newGameReset();
   SearchLimits limits{.mode = o.nodes ? TIME_NODES : TIME_DEPTH, .depth = o.depth ? o.depth : 128};
   if (o.nodes) limits.nodes = o.nodes;
@@ -192,17 +195,9 @@ Result analysePosition(const Line& line, int ply, const Options& o) {
   r.depth = search->iterationDepth;
   r.nodes = search->totalNodes();
   // The searched line, continued from the table as the search's own output does.
-  std::istringstream words(search->pvText(search->rootPosition.get(), std::max(r.depth, 1)));
-  const Position* current = &position;
-  std::deque<Position> variation;
-  for (std::string word; words >> word;) {
-    const Move m = legalMoveFromText(word, *current);
-    if (!m) break;
-    r.pv.push_back(m);
-    variation.emplace_back(current);
-    variation.back().makeMove(m);
-    current = &variation.back();
-  }
+  Move pv[MAX_PLY + 1];
+  const int length = search->principalVariation(pv, std::max(r.depth, 1));
+  r.pv.assign(pv, pv + length);
   if (r.pv.empty() || r.pv[0] != moveOf(best)) r.pv.assign(1, moveOf(best));
   return r;
 }
@@ -610,8 +605,8 @@ int runAnalyser(const std::vector<std::string>& args) {
     return 1;
   }
   // One thread per process; every worker has a table of its own.
-  settings::setOption("Threads", "1");
-  settings::setOption("Hash", std::to_string(o.hashMb));
+  engine::setOption("Threads", "1", nullptr);
+  engine::setOption("Hash", std::to_string(o.hashMb), nullptr);
 
   std::vector<PgnGame> games;
   std::vector<EpdRecord> records;

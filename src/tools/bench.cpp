@@ -7,7 +7,9 @@
 #include <iostream>
 #include <memory>
 
+#include "board/notation.h"
 #include "board/position.h"
+#include "engine/messages.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "tools/bench_positions.h"
@@ -40,6 +42,8 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
             << std::setw(6) << "BF" << std::setw(6) << "TT[%]" << std::setw(6) << "C1st" << std::setw(6) << "CIndx"
             << std::setw(40) << "PV" << '\n';
 
+  // The events of a search (a forced move, a tablebase move) are printed; its lines are not.
+  engine::MessageReporter reporter;
   int64_t listMs = 0;
   uint64_t listNodes = 0, listQnodes = 0;
   double bfSum = 0, c1stSum = 0, cidxSum = 0;
@@ -47,7 +51,7 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos(fens[i]);
     auto search = std::make_unique<Search>();
-    search->printCurrMove = false;
+    search->reporter = &reporter;
     search->newGameReset();
     search->timeManager.initialise({.mode = TIME_DEPTH, .depth = std::min(depth, 128)});
     search->think(pos);
@@ -89,7 +93,11 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
     printCell(6, probes > 0, ttRate);
     printCell(6, cutoffs > 0, c1st);
     printCell(6, cutoffs > 0, cidx);
-    std::cout << std::setw(40) << search->pvText(search->rootPosition.get(), depth) << std::endl;
+    Move pv[MAX_PLY + 1];
+    const int length = search->principalVariation(pv, depth);
+    std::string line;
+    for (int k = 0; k < length; ++k) line += (k ? " " : "") + moveToText(pv[k]);
+    std::cout << std::setw(40) << line << std::endl;
   }
 
   std::cout << DASHES << '\n' << std::setprecision(5);

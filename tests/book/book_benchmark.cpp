@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "book/book.h"
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
 
 namespace {
 

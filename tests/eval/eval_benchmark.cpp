@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/position.h"
+#include "engine/initialize.h"
 #include "eval/evaluate.h"
-#include "frontend/initialize.h"
 
 namespace {
 

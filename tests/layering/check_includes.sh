@@ -8,7 +8,7 @@ src=${1:-"$(dirname "$0")/../../src"}
 cd "$src"
 
 # Bottom first. A folder may include only folders listed before it.
-layers=(util board eval tablebases book search settings tools frontend main)
+layers=(util board eval tablebases book search settings engine tools frontend main)
 allowed_upward=("board eval")
 
 rank() {

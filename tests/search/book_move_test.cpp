@@ -5,6 +5,7 @@
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "frontend/reporters.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
@@ -12,6 +13,10 @@
 #include "support/capture_cout.h"
 
 namespace {
+
+// The reporters of the UCI front end and of the console tools: the lines the tests read.
+UCIReporter uciText;
+engine::MessageReporter messages;
 
 // Switches the option on for one test.
 struct OwnBookOn {
@@ -22,7 +27,7 @@ struct OwnBookOn {
 std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
   helperCount = 0;
   auto s = std::make_unique<Search>();
-  s->uciOutput = true;
+  s->reporter = &uciText;
   s->newGameReset();
   s->bookFile = bookFile;
   s->ownBook = settings::getBool("OwnBook");  // as the front end copies it before a search

@@ -11,10 +11,15 @@
 #include "board/position.h"
 #include "eval/draw.h"
 #include "eval/evaluate.h"
+#include "frontend/reporters.h"
 #include "search/transposition_table.h"
 #include "support/capture_cout.h"
 
 namespace {
+
+// The reporters of the UCI front end and of the console tools: the lines the tests read.
+UCIReporter uciText;
+engine::MessageReporter messages;
 
 struct Result {
   Move move;
@@ -38,7 +43,7 @@ Result searchWith(Search& s, const std::string& fen, int depth) {
 // The same by a new engine.
 Result searchDepth(const std::string& fen, int depth, bool uci = true) {
   auto s = std::make_unique<Search>();
-  s->uciOutput = uci;
+  s->reporter = uci ? static_cast<SearchReporter*>(&uciText) : &messages;
   s->newGameReset();
   return searchWith(*s, fen, depth);
 }
@@ -214,7 +219,7 @@ TEST(Search, StopFlagEndsADeepSearchAtOnce) {
 // limit applies to it.
 TEST(Search, WithHelpersThePrintedNodesAreTheSumOfEveryThread) {
   auto s = std::make_unique<Search>();
-  s->uciOutput = true;
+  s->reporter = &uciText;
   s->newGameReset();
   transpositionTable.clear();
   helperCount = 3;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

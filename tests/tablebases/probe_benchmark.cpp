@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
 #include "tb_test_util.h"

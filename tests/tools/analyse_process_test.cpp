@@ -8,7 +8,7 @@
 
 #include "board/position.h"
 #include "board/san.h"
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
 #include "tools/pgn.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "frontend/initialize.h"
+#include "engine/initialize.h"
 
 #include <iostream>
 

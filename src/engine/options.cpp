@@ -1,0 +1,105 @@
+// What each option does to the engine, written once for the UCI options, the settings
+// file, the console's "setvalue" and XBoard's commands.
+#include "settings/options.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/session.h"
+#include "eval/draw.h"
+#include "search/search.h"
+#include "tablebases/tablebases.h"
+#include "util/number.h"
+#include "util/output.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int MAX_THREADS = 256;
+// Beyond this a draw would look like a won or lost ending, or a mate.
+constexpr int MAX_CONTEMPT = 5000;
+constexpr int MAX_OVERHEAD = 60000;
+constexpr int MAX_PROBE_DEPTH = 129;
+
+// The effect of the option `name` once its value is stored; `tokens` is the setoption
+// line for the options whose effect depends on how the value was given.
+void apply(const std::string& name, const std::vector<std::string>& tokens, Session* session) {
+  auto is = [&name](std::string_view n) { return name == n; };
+  if (is("Threads")) {
+    setThreads(settings::getInt("Threads"));
+  } else if (is("Contempt")) {
+    setContempt(settings::getInt("Contempt"));
+  } else if (is("BookFile")) {
+    if (settings::getString("BookFile").empty()) settings::setOption("OwnBook", "false");
+  } else if (is("UCI_Opponent")) {
+    int rating;
+    if (tokens.size() >= 6 && parseNumber(tokens[5], rating)) {
+      setOption("Contempt", std::to_string((2800 - rating) / 10), session);
+      printInfo("Contempt set to " + std::to_string(contemptValue()));
+    }
+  } else if (is("Move Overhead")) {
+    setMoveOverhead(settings::getInt("Move Overhead"));
+  } else if (is("SyzygyProbeDepth")) {
+    setSyzygyProbeDepth(settings::getInt("SyzygyProbeDepth"));
+  } else if (is("SyzygyPath")) {
+    // A wrong path leaves tablebases off and says so; it never ends the engine.
+    const std::string path = settings::getString("SyzygyPath");
+    if (path.size() >= 2) setTablebasePath(path);
+  } else if (is("Print Options")) {
+    settings::listInfo();
+  } else if (!session) {
+    return;
+  } else if (is("MultiPV")) {
+    session->setMultiPV(settings::getInt("MultiPV"));
+  } else if (is("Ponder")) {
+    session->setPonderEnabled(settings::getBool("Ponder"));
+  } else if (is("Clear Hash")) {
+    session->clearHash();
+  }
+}
+
+}  // namespace
+
+void setOption(const std::string& name, const std::vector<std::string>& tokens, Session* session) {
+  settings::Option* option = settings::findOption(name);
+  if (!option) return;
+  option->setFromTokens(tokens);
+  apply(option->name, tokens, session);
+}
+
+void setOption(const std::string& name, const std::string& value, Session* session) {
+  settings::Option* option = settings::findOption(name);
+  if (!option) {
+    // An unknown name is kept as a string, as the console's "setvalue" always has.
+    settings::setOption(name, value);
+    return;
+  }
+  setOption(option->name, {"setoption", "name", option->name, "value", value}, session);
+}
+
+void applyStoredOption(const std::string& name, Session* session) { apply(name, {}, session); }
+
+bool replacesSearchData(const std::string& name) {
+  settings::Option* option = settings::findOption(name);
+  if (!option) return false;
+  const std::string& n = option->name;
+  return n == "Hash" || n == "Clear Hash" || n == "UCI_Chess960" || n == "SyzygyPath";
+}
+
+// The value is kept as given; the threads actually started stay within what a machine
+// can run, so an absurd value cannot exhaust memory.
+void setThreads(int threads) { helperCount = std::clamp(threads, 1, MAX_THREADS) - 1; }
+
+void setContempt(int centipawns) { contempt = int16_t(std::clamp(centipawns, -MAX_CONTEMPT, MAX_CONTEMPT)); }
+
+int contemptValue() { return contempt; }
+
+// A negative overhead would plan past the end of the clock.
+void setMoveOverhead(int ms) { moveOverhead = std::clamp(ms, 0, MAX_OVERHEAD); }
+
+void setSyzygyProbeDepth(int depth) { syzygyProbeDepth = std::clamp(depth, 0, MAX_PROBE_DEPTH); }
+
+void setTablebasePath(const std::string& path) { tb::setTablebasePath(path); }
+
+}  // namespace engine

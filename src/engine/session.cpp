@@ -1,0 +1,134 @@
+#include "engine/session.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eval/draw.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "search/node.h"
+#include "search/search.h"
+#include "search/transposition_table.h"
+#include "settings/options.h"
+#include "tablebases/tablebases.h"
+
+namespace engine {
+
+Session::Session(SearchReporter& reporter) : search_(std::make_unique<Search>()) { search_->reporter = &reporter; }
+
+Session::~Session() {
+  stop();
+  game_.releaseRetired();
+}
+
+void Session::prepare(SearchRequest request) {
+  Search& s = *search_;
+  root_ = request.root;
+  historyPlies = request.historyPlies;
+  s.timeManager.initialise(request.limits);
+  s.ownBook = request.useBook;
+  s.bookFile = bookFile_;
+  s.pondering.exchange(request.ponder);
+  s.holdResult.exchange(request.holdResult);
+  s.stop.exchange(request.stopAtOnce);
+  s.searchMoves = std::move(request.searchMoves);
+}
+
+SearchResult Session::think() {
+  Search& s = *search_;
+  const ValuedMove answer = s.think(*root_);
+  SearchResult result{.best = moveOf(answer), .ponder = s.ponderMove, .score = Value(scoreOf(answer))};
+  std::copy(std::begin(s.rootPV), std::end(s.rootPV), result.pv);
+  return result;
+}
+
+void Session::stop() {
+  search_->pondering.exchange(false);
+  search_->holdResult.exchange(false);
+  search_->stop.exchange(true);
+}
+
+bool Session::stopping() const { return search_->stop.load(); }
+
+void Session::ponderHit() {
+  search_->pondering.exchange(false);
+  search_->timeManager.ponderHit(currentTime());
+}
+
+void Session::ponderHit(const SearchLimits& limits, int64_t now) {
+  search_->pondering.exchange(false);
+  TimeManager& tm = search_->timeManager;
+  TimeManager fresh;
+  fresh.initialise(limits);
+  tm.savedHard = fresh.savedHard;
+  tm.savedSoft = fresh.savedSoft;
+  tm.ponderHit(now);
+  if (limits.mode == TIME_DEPTH) tm.hardDeadline = now;  // the clock has run out: move now
+}
+
+void Session::limitDeadline(int64_t latest) {
+  TimeManager& tm = search_->timeManager;
+  if (latest < tm.hardDeadline) tm.hardDeadline = latest;
+}
+
+int64_t Session::searchStart() const { return search_->timeManager.start; }
+
+void Session::endSearch() { search_->perSearchReset(); }
+
+void Session::newGame() {
+  search_->newGameReset();
+  bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+}
+
+void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : ""; }
+
+void Session::setMultiPV(int lines) { search_->multiPV = std::max(1, lines); }
+
+int Session::multiPV() const { return search_->multiPV; }
+
+void Session::clearHash() {
+  transpositionTable.clear();
+  clearPawnCache();
+  search_->perSearchReset();
+}
+
+double Session::quiescenceError(double result, int& count) {
+  Search& s = *search_;
+  std::vector<const Position*> positions;
+  s.historyBlock->evalCache.clear();  // the contempt may have changed since the last search
+  for (const Position* p = &game_.head(); p; p = p->previous) positions.push_back(p);
+
+  double sum = 0;
+  count = 0;
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    PositionBuffer buffer;
+    buffer.assign(**it);
+    Position& pos = buffer.get();
+    pos.pliesFromRoot = 0;
+    if (pos.inCheck()) continue;
+    Value q = qsearch<Variant::SINGLE>(s, -VALUE_MATE, VALUE_MATE, pos, 0, *s.historyBlock);
+    PositionBuffer fresh;
+    fresh.assign(**it);
+    Value e = fresh.get().evaluate();
+    if (std::abs(q - e) > 100) continue;
+    double score = pos.sideToMove == WHITE ? q : -q;
+    double chance = 1.0 / (1.0 + std::pow(10.0, -0.002825 * score));
+    sum += (result - chance) * (result - chance);
+    ++count;
+  }
+  s.perSearchReset();
+  return count ? sum / count : 0.0;
+}
+
+bool Session::dumpTable(const std::string& fileName) const {
+  return transpositionTable.dump(fileName, game_.head().fen());
+}
+
+bool Session::printTablebaseInfo() const {
+  const Position& head = game_.head();
+  if (!(head.material->flags & MAT_TB_PROBE)) return false;
+  tb::printTablebaseInfo(head);
+  return true;
+}
+
+}  // namespace engine
