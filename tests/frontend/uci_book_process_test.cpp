@@ -4,6 +4,7 @@
 #include <deque>
 #include <sstream>
 
+#include "book/book.h"
 #include "support/board_test_util.h"
 #include "support/book_file.h"
 #include "support/uci_client.h"
@@ -39,6 +40,18 @@ std::vector<std::string> legalAfter(const std::string& moves) {
   return last ? legalMoveTexts(*last) : std::vector<std::string>{};
 }
 
+// Whether the book has a move for the position after the game moves.
+bool inBook(const std::string& moves) {
+  std::deque<Position> game(1);
+  Position* last = playMoves(game, words(moves));
+  if (!last) return false;
+  Position legal(last);
+  legal.copyAttackData(*last);
+  legal.generateLegal();
+  polyglot::Book book(sharedBookPath());
+  return book.probeBook(*last, true, legal.moves, legal.moveCount - 1) != MOVE_NONE;
+}
+
 }  // namespace
 
 // Book moves answer without a search, and the bestmove line names a legal reply.
@@ -48,6 +61,8 @@ TEST(UciBook, BookMovesWithPonderReplies) {
   std::string game;
   for (int ply = 0; ply < 6; ++ply) {
     SCOPED_TRACE("after: " + game);
+    // The weighted draws may follow a line to where the book ends it: the walk stops there.
+    if (!inBook(game)) break;
     auto lines = e.goAfter(game, "wtime 600000 btime 600000");
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(has(lines, "info string Book move"));
