@@ -4,15 +4,9 @@
 
 #include <random>
 
+#include "support/board_test_util.h"
+
 namespace {
-
-Bitboard bb(std::initializer_list<const char*> squares) {
-  Bitboard b = 0;
-  for (const char* s : squares) b |= 1ULL << ((s[0] - 'a') + 8 * (s[1] - '1'));
-  return b;
-}
-
-Square sq(const char* s) { return Square((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // Slow reference: walk each ray square by square.
 Bitboard walk(Square s, Bitboard occupied, const int (&dirs)[4][2]) {

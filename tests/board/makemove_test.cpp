@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "board/validate.h"
-#include "board_test_util.h"
 #include "eval/material.h"
+#include "support/board_test_util.h"
 
 namespace {
 

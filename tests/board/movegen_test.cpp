@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/validate.h"
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 namespace {
 

@@ -12,18 +12,10 @@
 #include "board/castling.h"
 #include "board/notation.h"
 #include "search/statistics.h"
+#include "support/board_test_util.h"
 #include "support/perft_suite.h"
 
 namespace {
-
-class Chess960Guard {
- public:
-  explicit Chess960Guard(bool on) : saved_(chess960) { chess960 = on; }
-  ~Chess960Guard() { chess960 = saved_; }
-
- private:
-  bool saved_;
-};
 
 using MoveList = std::vector<Move>;
 
@@ -239,7 +231,7 @@ void checkNode(const Position& node, const HistoryBlock* noisy, int variant, con
 }
 
 void checkSuite(const std::string& file, bool chess960Mode, int childrenEvery) {
-  Chess960Guard guard(chess960Mode);
+  CastlingStateGuard guard(chess960Mode);
   auto noisy = noisyTables();
   std::vector<PerftRecord> records = readPerftSuite(file);
   ASSERT_FALSE(records.empty()) << file;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 TEST(Notation, CoordinateText) {
   Position p("4k3/4P3/8/3pP3/8/8/8/R3K2R w KQ d6 0 1");

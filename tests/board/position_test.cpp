@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "board/validate.h"
-#include "board_test_util.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "support/board_test_util.h"
 #include "support/perft_suite.h"
 
 namespace {

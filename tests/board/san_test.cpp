@@ -4,7 +4,7 @@
 
 #include "board/castling.h"
 #include "board/notation.h"
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 namespace {
 

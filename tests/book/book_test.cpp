@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "board/board_test_util.h"
+#include "support/board_test_util.h"
 #include "support/book_file.h"
 
 using polyglot::Book;

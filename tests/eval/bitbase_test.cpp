@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/board_test_util.h"
+
 // The bitbases are checked against solvers written here from scratch: plain
 // coordinates, ray walking and forward iteration, sharing nothing with the
 // build-time generator. Promotions are judged by the rule that king and queen (or
@@ -341,7 +343,6 @@ TEST(Bitbases, KqkpAgreesWithABoundedProofSearchOnASample) {
 // Results of published tablebases for positions of the reference probe set, brought
 // into the bitbases' normal form by hand.
 TEST(Bitbases, AgreeWithPublishedTablebaseResults) {
-  auto sq = [](const char* s) { return Square((s[0] - 'a') + 8 * (s[1] - '1')); };
   // 7K/2k5/8/8/5P2/8/8/8 w: mirrored to c4, a8, f7; White to move wins.
   EXPECT_TRUE(probeKPK(sq("a8"), sq("c4"), sq("f7"), true));
   // 8/8/2K1P3/8/8/8/8/6k1 b: e6 to d6, f6, b1; Black to move loses.
@@ -359,7 +360,6 @@ TEST(Bitbases, AgreeWithPublishedTablebaseResults) {
 }
 
 TEST(Bitbases, KpkClassicPositions) {
-  auto sq = [](const char* s) { return Square((s[0] - 'a') + 8 * (s[1] - '1')); };
   // The defending king in front of a rook pawn holds.
   EXPECT_FALSE(probeKPK(sq("b6"), sq("a6"), sq("a8"), true));
   // Kd5 and d4 against Kd7: with White to move Black keeps the opposition and draws...

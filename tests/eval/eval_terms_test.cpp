@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "board/attacks.h"
-#include "board/board_test_util.h"
 #include "eval/eval_positions.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "support/board_test_util.h"
 #include "support/perft_suite.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "board/board_test_util.h"
 #include "eval/eval_positions.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "support/board_test_util.h"
 #include "support/perft_suite.h"
 
 namespace {

@@ -4,13 +4,9 @@
 
 #include <random>
 
-namespace {
+#include "support/board_test_util.h"
 
-Bitboard squares(std::initializer_list<const char*> names) {
-  Bitboard b = 0;
-  for (const char* s : names) b |= 1ULL << ((s[0] - 'a') + 8 * (s[1] - '1'));
-  return b;
-}
+namespace {
 
 PawnEntry structure(Bitboard white, Bitboard black) {
   PawnEntry e{};
@@ -138,25 +134,25 @@ TEST(PawnStructure, NamedExamples) {
   };
   const Case cases[] = {
       // Passed on the 5th rank (39), an isolated file and one island.
-      {"lone e5", squares({"e5"}), 0, {29, 29}},
+      {"lone e5", bb({"e5"}), 0, {29, 29}},
       // Both passed (23 + 39), only e5 doubled, the e-file isolated once, one island.
-      {"e4 e5", squares({"e4", "e5"}), 0, {52, 32}},
+      {"e4 e5", bb({"e4", "e5"}), 0, {52, 32}},
       // Two pawns on one isolated file count as one isolated file.
-      {"d3 d4", squares({"d3", "d4"}), 0, {13, -7}},
+      {"d3 d4", bb({"d3", "d4"}), 0, {13, -7}},
       // d4 is backward (d5 attacked by e6, never coverable); e6 likewise (e5), so the
       // two sides' penalties cancel.
-      {"d4 against e6", squares({"d4"}), squares({"e6"}), {0, 0}},
+      {"d4 against e6", bb({"d4"}), bb({"e6"}), {0, 0}},
       // With c2 the d5 square can still be covered: d4 is not backward; c2 is a passed
       // pawn on its first rank (no bonus); Black keeps its backward e6.
-      {"c2 d4 against e6", squares({"c2", "d4"}), squares({"e6"}), {25, 25}},
+      {"c2 d4 against e6", bb({"c2", "d4"}), bb({"e6"}), {25, 25}},
       // A protected passed pawn on the 6th rank (81 + 30) and a passed e5 (39).
-      {"e5 f6", squares({"e5", "f6"}), 0, {145, 145}},
+      {"e5 f6", bb({"e5", "f6"}), 0, {145, 145}},
       // b4 is a candidate with a6 as sentry and a3 as helper: 3 x 5.
-      {"a3 b4 against a6", squares({"a3", "b4"}), squares({"a6"}), {20, 20}},
+      {"a3 b4 against a6", bb({"a3", "b4"}), bb({"a6"}), {20, 20}},
       // The same without the helper: c4 is passed instead, b4 no candidate bonus.
-      {"b4 c4 against a6", squares({"b4", "c4"}), squares({"a6"}), {48, 48}},
+      {"b4 c4 against a6", bb({"b4", "c4"}), bb({"a6"}), {48, 48}},
       // e5 attacked by d6: a lever on the 5th rank, (4 - 3) x 5.
-      {"e5 against d6", squares({"e5"}), squares({"d6"}), {5, 5}},
+      {"e5 against d6", bb({"e5"}), bb({"d6"}), {5, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,13 +160,13 @@ TEST(PawnStructure, NamedExamples) {
     EXPECT_EQ(e.score, c.score);
     EXPECT_EQ(e.score, Reference(c.white, c.black).score());
   }
-  EXPECT_EQ(structure(squares({"e5"}), 0).passedPawns, squares({"e5"}));
-  EXPECT_EQ(structure(squares({"e4", "e5"}), 0).passedPawns, squares({"e4", "e5"}));
-  EXPECT_EQ(structure(squares({"d4"}), squares({"e6"})).passedPawns, 0u);
+  EXPECT_EQ(structure(bb({"e5"}), 0).passedPawns, bb({"e5"}));
+  EXPECT_EQ(structure(bb({"e4", "e5"}), 0).passedPawns, bb({"e4", "e5"}));
+  EXPECT_EQ(structure(bb({"d4"}), bb({"e6"})).passedPawns, 0u);
 }
 
 TEST(PawnStructure, FileMasks) {
-  PawnEntry e = structure(squares({"a2", "c3", "d4"}), squares({"c6", "e7", "h7"}));
+  PawnEntry e = structure(bb({"a2", "c3", "d4"}), bb({"c6", "e7", "h7"}));
   EXPECT_EQ(e.openFiles, 0b01100010);             // b, f and g
   EXPECT_EQ(e.halfOpenFiles[WHITE], 0b10010000);  // e and h: Black pawns only
   EXPECT_EQ(e.halfOpenFiles[BLACK], 0b00001001);  // a and d: White pawns only

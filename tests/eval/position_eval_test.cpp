@@ -3,13 +3,13 @@
 #include <deque>
 #include <random>
 
-#include "board/board_test_util.h"
 #include "eval/draw.h"
 #include "eval/endgame.h"
 #include "eval/eval_positions.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "support/board_test_util.h"
 #include "support/perft_suite.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "board/board_test_util.h"
 #include "eval/draw.h"
+#include "support/board_test_util.h"
 
 namespace {
 

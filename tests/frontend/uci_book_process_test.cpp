@@ -1,49 +1,30 @@
 // The opening book through the UCI front end of the built binary.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <sstream>
 
-#include "board/board_test_util.h"
+#include "book/book.h"
+#include "support/board_test_util.h"
 #include "support/book_file.h"
-#include "support/engine_process.h"
+#include "support/uci_client.h"
 
 using namespace std::chrono_literals;
+using namespace uci_client;
 
 namespace {
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// An engine after the handshake with one search thread, the book switched on.
-class BookEngine {
+// An engine with the book switched on and pondering allowed.
+class BookEngine : public UciEngine {
  public:
-  explicit BookEngine(const std::string& bookFile) {
-    engine_.send("uci");
-    EXPECT_FALSE(engine_.readUntil("uciok").empty());
-    engine_.send("setoption name Threads value 1");
-    engine_.send("setoption name Hash value 16");
-    engine_.send("setoption name Ponder value true");
-    engine_.send("setoption name OwnBook value true");
-    engine_.send("setoption name BookFile value " + bookFile);
-    engine_.send("ucinewgame");
+  explicit BookEngine(const std::string& bookFile)
+      : UciEngine({"setoption name Ponder value true", "setoption name OwnBook value true",
+                   "setoption name BookFile value " + bookFile, "ucinewgame"}) {}
+  // Every line of the answer to "go" after the game moves, bestmove last; empty on timeout.
+  Lines goAfter(const std::string& moves, const std::string& limits) {
+    return go("startpos" + (moves.empty() ? "" : " moves " + moves), limits, 30s);
   }
-  void send(const std::string& line) { engine_.send(line); }
-  std::vector<std::string> readUntil(const std::string& prefix) { return engine_.readUntil(prefix, 30s); }
-  // Every line of the answer to "go", bestmove last; empty on timeout.
-  std::vector<std::string> go(const std::string& moves, const std::string& limits) {
-    engine_.send("position startpos" + (moves.empty() ? "" : " moves " + moves));
-    engine_.send("go " + limits);
-    return engine_.readUntil("bestmove", 30s);
-  }
-
- private:
-  EngineProcess engine_;
 };
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
@@ -59,8 +40,16 @@ std::vector<std::string> legalAfter(const std::string& moves) {
   return last ? legalMoveTexts(*last) : std::vector<std::string>{};
 }
 
-bool isIn(const std::vector<std::string>& list, const std::string& s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
+// Whether the book has a move for the position after the game moves.
+bool inBook(const std::string& moves) {
+  std::deque<Position> game(1);
+  Position* last = playMoves(game, words(moves));
+  if (!last) return false;
+  Position legal(last);
+  legal.copyAttackData(*last);
+  legal.generateLegal();
+  polyglot::Book book(sharedBookPath());
+  return book.probeBook(*last, true, legal.moves, legal.moveCount - 1) != MOVE_NONE;
 }
 
 }  // namespace
@@ -72,7 +61,9 @@ TEST(UciBook, BookMovesWithPonderReplies) {
   std::string game;
   for (int ply = 0; ply < 6; ++ply) {
     SCOPED_TRACE("after: " + game);
-    auto lines = e.go(game, "wtime 600000 btime 600000");
+    // The weighted draws may follow a line to where the book ends it: the walk stops there.
+    if (!inBook(game)) break;
+    auto lines = e.goAfter(game, "wtime 600000 btime 600000");
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(has(lines, "info string Book move"));
     for (const auto& l : lines) {
@@ -86,9 +77,9 @@ TEST(UciBook, BookMovesWithPonderReplies) {
     if (ply == 0) {
       EXPECT_TRUE(answer[1] == "e2e4" || answer[1] == "d2d4" || answer[1] == "c2c4") << answer[1];
     }
-    ASSERT_TRUE(isIn(legalAfter(game), answer[1])) << answer[1];
+    ASSERT_TRUE(has(legalAfter(game), answer[1])) << answer[1];
     game += (game.empty() ? "" : " ") + answer[1];
-    EXPECT_TRUE(isIn(legalAfter(game), answer[3])) << answer[3];
+    EXPECT_TRUE(has(legalAfter(game), answer[3])) << answer[3];
   }
 }
 
@@ -108,12 +99,12 @@ TEST(UciBook, DamagedOrMissingBooksGiveASearchedMove) {
                                   illegal.path(), testing::TempDir()}) {
     SCOPED_TRACE(path);
     BookEngine e(path);
-    auto lines = e.go("", "depth 3");
+    auto lines = e.goAfter("", "depth 3");
     ASSERT_FALSE(lines.empty());
     EXPECT_FALSE(has(lines, "info string Book move"));
     auto answer = words(lines.back());
     ASSERT_GE(answer.size(), 2u);
-    EXPECT_TRUE(isIn(legalAfter(""), answer[1])) << lines.back();
+    EXPECT_TRUE(has(legalAfter(""), answer[1])) << lines.back();
   }
 }
 
@@ -123,19 +114,19 @@ TEST(UciBook, OptionChangesTakeEffect) {
   Position start;
   BookFile book("uci book with blanks.bin", bookBytes({{start.hashKey, bookMove("b2b3"), 1}}));
   BookEngine e(scratchPath("uci_missing.bin"));
-  auto lines = e.go("", "depth 2");
+  auto lines = e.goAfter("", "depth 2");
   ASSERT_FALSE(lines.empty());
   EXPECT_FALSE(has(lines, "info string Book move"));
 
   e.send("setoption name BookFile value " + book.path());
   e.send("ucinewgame");
-  lines = e.go("", "depth 2");
+  lines = e.goAfter("", "depth 2");
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(has(lines, "info string Book move"));
   EXPECT_TRUE(startsWith(lines.back(), "bestmove b2b3 ponder ")) << lines.back();
 
   e.send("setoption name OwnBook value false");
-  lines = e.go("", "depth 2");
+  lines = e.goAfter("", "depth 2");
   ASSERT_FALSE(lines.empty());
   EXPECT_FALSE(has(lines, "info string Book move"));
 }
@@ -157,7 +148,7 @@ TEST(UciBook, WeightZeroEntriesAreNeverPlayed) {
     SCOPED_TRACE(c.path);
     BookEngine e(c.path);
     for (int i = 0; i < 20; ++i) {
-      auto lines = e.go("", "depth 2");
+      auto lines = e.goAfter("", "depth 2");
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(has(lines, "info string Book move"), c.bookMove != nullptr);
       if (c.bookMove) {
@@ -173,12 +164,12 @@ TEST(UciBook, InfiniteSearchSkipsTheBook) {
   BookEngine e(sharedBookPath());
   e.send("position startpos");
   e.send("go infinite");
-  auto lines = e.readUntil("info depth 5 ");
+  auto lines = e.until("info depth 5 ", 30s);
   EXPECT_FALSE(lines.empty()) << "no search lines";
   e.send("stop");
-  lines = e.readUntil("bestmove");
+  lines = e.until("bestmove", 30s);
   ASSERT_FALSE(lines.empty());
   EXPECT_FALSE(has(lines, "info string Book move"));
   // A timed search of the same position still plays from the book.
-  EXPECT_TRUE(has(e.go("", "wtime 60000 btime 60000"), "info string Book move"));
+  EXPECT_TRUE(has(e.goAfter("", "wtime 60000 btime 60000"), "info string Book move"));
 }

@@ -4,47 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/engine_process.h"
+#include "support/uci_client.h"
 
 using namespace std::chrono_literals;
+using namespace uci_client;
 
 namespace {
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// A UCI engine after the handshake, with one search thread and a small table.
-class UciEngine {
- public:
-  explicit UciEngine(std::string workDir = "") : engine_({}, std::move(workDir)) {
-    engine_.send("uci");
-    handshake = engine_.readUntil("uciok");
-    engine_.send("setoption name Threads value 1");
-    engine_.send("setoption name Hash value 16");
-    sync();
-  }
-  void send(const std::string& line) { engine_.send(line); }
-  void sync() {
-    engine_.send("isready");
-    EXPECT_FALSE(engine_.readUntil("readyok").empty());
-  }
-  std::vector<std::string> until(const std::string& prefix, std::chrono::milliseconds t = 20s) {
-    return engine_.readUntil(prefix, t);
-  }
-  std::optional<std::string> line(std::chrono::milliseconds t = 10s) { return engine_.readLine(t); }
-  std::vector<std::string> readFor(std::chrono::milliseconds t) { return engine_.readFor(t); }
-  EngineProcess& process() { return engine_; }
-
-  std::vector<std::string> handshake;
-
- private:
-  EngineProcess engine_;
-};
-
-std::string bestMoveOf(const std::vector<std::string>& lines) {
-  if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "";
-  std::string rest = lines.back().substr(9);
-  return rest.substr(0, rest.find(' '));
-}
 
 // What a running search prints up to its first line starting with `prefix`, and in a
 // short while after it: a search that does not wait for its release has answered by then.
@@ -53,10 +18,6 @@ std::vector<std::string> untilThenSettle(UciEngine& e, const std::string& prefix
   EXPECT_FALSE(lines.empty()) << "no line " << prefix;
   for (auto& l : e.readFor(200ms)) lines.push_back(l);
   return lines;
-}
-
-bool hasBestMove(const std::vector<std::string>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove"); });
 }
 
 std::vector<std::string> infoDepthLines(const std::vector<std::string>& lines) {
@@ -152,7 +113,7 @@ TEST(UciProcess, SettingsFileIsAppliedAtTheHandshake) {
     ini << ";Hash=64\nHash=48\r\nBookFile=my book.bin\nFoo=1\nContempt = 9\nnonsense\n\nMultiPV=3\n"
         << "moveoverhead=40\nSYZYGYPROBEDEPTH=5\n";
   }
-  UciEngine e(dir.string());
+  UciEngine e({}, dir.string());
   e.send("setoption name Print Options");
   auto lines = e.until("info string UCI_Opponent");
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
@@ -291,7 +252,7 @@ TEST(UciProcess, AForcedMoveIsSearchedInFullUnderLimitsAnalysisAndPondering) {
   e.send(FORCED_OPENING);
   e.send("go infinite");
   auto early = untilThenSettle(e, "info depth 2 ");
-  EXPECT_FALSE(hasBestMove(early));
+  EXPECT_FALSE(anyStartsWith(early, "bestmove"));
   e.send("stop");
   EXPECT_EQ(bestMoveOf(e.until("bestmove", 2s)), "g7g6");
 
@@ -299,7 +260,7 @@ TEST(UciProcess, AForcedMoveIsSearchedInFullUnderLimitsAnalysisAndPondering) {
   e.send(FORCED_OPENING);
   e.send("go ponder wtime 600000 btime 600000");
   early = untilThenSettle(e, "info depth 2 ");
-  EXPECT_FALSE(hasBestMove(early));
+  EXPECT_FALSE(anyStartsWith(early, "bestmove"));
   e.send("ponderhit");
   EXPECT_EQ(bestMoveOf(e.until("bestmove", 5s)), "g7g6");
 }
@@ -311,7 +272,7 @@ TEST(UciProcess, DepthZeroWaitsForStopOrPonderhit) {
   for (const auto& [go, release] : cases) {
     e.send("position startpos");
     e.send(go);
-    EXPECT_FALSE(hasBestMove(untilThenSettle(e, "info score cp 0"))) << go;
+    EXPECT_FALSE(anyStartsWith(untilThenSettle(e, "info score cp 0"), "bestmove")) << go;
     e.send(release);
     auto lines = e.until("bestmove", 2s);
     ASSERT_FALSE(lines.empty()) << go << " / " << release;
@@ -473,7 +434,7 @@ TEST(UciProcess, MissingOrEmptyClocksAreAnsweredWithASearchedMove) {
   }
   e.send("position startpos");
   e.send("go");
-  EXPECT_FALSE(hasBestMove(e.readFor(300ms))) << "go without limits searches until stop";
+  EXPECT_FALSE(anyStartsWith(e.readFor(300ms), "bestmove")) << "go without limits searches until stop";
   e.send("stop");
   EXPECT_FALSE(e.until("bestmove").empty());
 }

@@ -7,20 +7,11 @@
 #include <memory>
 
 #include "board/movepicker.h"
+#include "support/board_test_util.h"
 
 namespace {
 
-Square sq(const char* s) { return Square((s[0] - 'a') + 8 * (s[1] - '1')); }
 Move mv(const char* from, const char* to, Move type = NORMAL) { return makeMove(sq(from), sq(to), type); }
-
-class Chess960Guard {
- public:
-  explicit Chess960Guard(bool on) : saved_(chess960) { chess960 = on; }
-  ~Chess960Guard() { chess960 = saved_; }
-
- private:
-  bool saved_;
-};
 
 // A node with an empty board; tests place the pieces they need.
 std::unique_ptr<Position> emptyNode(Color side, int ply) {
@@ -211,10 +202,10 @@ TEST(Statistics, Chess960CastlingIndexesByTheKingsDestination) {
   };
   for (const auto& c : cases) EXPECT_EQ(standardCastling(c.castling), c.standard) << c.castling;
   {
-    Chess960Guard on(false);
+    CastlingStateGuard on(false);
     EXPECT_EQ(orderingMove(mv("e1", "h1", CASTLING)), mv("e1", "h1", CASTLING));
   }
-  Chess960Guard on(true);
+  CastlingStateGuard on(true);
   EXPECT_EQ(orderingMove(mv("e1", "h1", CASTLING)), mv("e1", "g1", CASTLING));
   EXPECT_EQ(orderingMove(mv("e1", "h1")), mv("e1", "h1"));
 
@@ -286,7 +277,7 @@ TEST(Statistics, AgingHalvesAndClearingZeroes) {
 }
 
 TEST(Statistics, RealChess960CastlingIsSeenAtTheKingsDestination) {
-  Chess960Guard on(true);
+  CastlingStateGuard on(true);
   Position root("7k/8/8/8/8/8/8/1K2R3 w E - 0 1");
   ASSERT_EQ(root.fen(), "7k/8/8/8/8/8/8/1K2R3 w K - 0 1");
   const Move castling = mv("b1", "e1", CASTLING);

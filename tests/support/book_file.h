@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/board_test_util.h"
+
 inline std::string sharedBookPath() { return std::string(QUILLFEN_TEST_DATA) + "/book/performance.bin"; }
 
 // A file name of this test process (CTest runs tests side by side).
@@ -26,9 +28,7 @@ struct BookRecord {
 
 // The format's move word: to, from, promotion piece (0 none, 1 knight ... 4 queen).
 inline uint16_t bookMove(const char* text, int promotion = 0) {
-  int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  return uint16_t(promotion << 12 | from << 6 | to);
+  return uint16_t(promotion << 12 | sq(text) << 6 | sq(text + 2));
 }
 
 inline void appendBigEndian(std::string& out, uint64_t value, int bytes) {

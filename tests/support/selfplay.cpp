@@ -9,14 +9,14 @@
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "support/engine_lines.h"
 #include "support/engine_process.h"
+#include "support/uci_client.h"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 // One engine process as the manager sees it.
 class Player {
@@ -33,33 +33,26 @@ class Player {
   const std::vector<std::string>& lastLines() const { return lines_; }
 
  protected:
-  EngineProcess engine_;
   std::vector<std::string> lines_;
 };
 
 class UciPlayer : public Player {
  public:
-  UciPlayer() {
-    engine_.send("uci");
-    engine_.readUntil("uciok");
-    engine_.send("setoption name Threads value 1");
-    engine_.send("setoption name Hash value 16");
-    engine_.send("isready");
-    engine_.readUntil("readyok");
-  }
   void newGame(const std::vector<std::string>&) override { engine_.send("ucinewgame"); }
   std::optional<std::string> move(const std::vector<std::string>& game, const std::string&, const int64_t clock[2],
                                   Color, int incMs, milliseconds wait) override {
     std::string moves;
     for (const auto& m : game) moves += " " + m;
-    engine_.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
-    engine_.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]) + " winc " +
-                 std::to_string(incMs) + " binc " + std::to_string(incMs));
-    lines_ = engine_.readUntil("bestmove", wait);
+    lines_ = engine_.go("startpos" + (moves.empty() ? std::string() : " moves" + moves),
+                        "wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]) + " winc " +
+                            std::to_string(incMs) + " binc " + std::to_string(incMs),
+                        wait);
     if (lines_.empty()) return std::nullopt;
-    std::string text = lines_.back().substr(9);
-    return text.substr(0, text.find(' '));
+    return uci_client::bestMoveOf(lines_);
   }
+
+ private:
+  uci_client::UciEngine engine_;
 };
 
 // Driven as XBoard drives an engine: the opening in force mode, "go" for its first
@@ -100,6 +93,7 @@ class XBoardPlayer : public Player {
   void endGame() override { engine_.send("force"); }
 
  private:
+  EngineProcess engine_;
   int baseMs_, incMs_;
   bool ponder_;
   bool started_ = false;

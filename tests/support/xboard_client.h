@@ -11,25 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "board/board_test_util.h"
+#include "support/board_test_util.h"
+#include "support/engine_lines.h"
 #include "support/engine_process.h"
 #include "util/output.h"
 
 namespace xboard_client {
 
 using namespace std::chrono_literals;
-
-using Lines = std::vector<std::string>;
-
-inline bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-inline bool has(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-inline bool anyStartsWith(const Lines& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
-}
 
 // Index of the first line equal to `line`, or the number of lines.
 inline size_t indexOf(const Lines& lines, const std::string& line) {

@@ -6,56 +6,26 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/engine_process.h"
+#include "support/uci_client.h"
 #include "tb_test_util.h"
 
 using namespace std::chrono_literals;
 using namespace tbtest;
+using namespace uci_client;
 
 namespace {
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // One search thread, the 3- and 4-man tables loaded.
-class TbEngine {
+class TbEngine : public UciEngine {
  public:
-  explicit TbEngine(const std::string& path = fourManDir()) {
-    e_.send("uci");
-    EXPECT_FALSE(e_.readUntil("uciok").empty());
-    e_.send("setoption name Threads value 1");
-    e_.send("setoption name Hash value 16");
-    if (!path.empty()) e_.send("setoption name SyzygyPath value " + path);
-    sync();
-  }
-  void send(const std::string& line) { e_.send(line); }
-  std::vector<std::string> sync() {
-    e_.send("isready");
-    auto lines = e_.readUntil("readyok");
-    EXPECT_FALSE(lines.empty());
-    return lines;
-  }
-  std::vector<std::string> search(const std::string& fen, const std::string& limits) {
-    e_.send("position fen " + fen);
-    e_.send("go " + limits);
-    auto lines = e_.readUntil("bestmove", 60s);
+  explicit TbEngine(const std::string& path = fourManDir())
+      : UciEngine(path.empty() ? Lines{} : Lines{"setoption name SyzygyPath value " + path}) {}
+  Lines search(const std::string& fen, const std::string& limits) {
+    Lines lines = go("fen " + fen, limits, 60s);
     EXPECT_FALSE(lines.empty()) << fen;
     return lines;
   }
-  std::vector<std::string> until(const std::string& prefix) { return e_.readUntil(prefix); }
-  EngineProcess& process() { return e_; }
-
- private:
-  EngineProcess e_;
 };
-
-std::string bestMoveOf(const std::vector<std::string>& lines) {
-  if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "";
-  std::string rest = lines.back().substr(9);
-  return rest.substr(0, rest.find(' '));
-}
 
 // The first move of each information line with a principal variation.
 std::vector<std::string> pvMoves(const std::vector<std::string>& lines) {
@@ -75,7 +45,7 @@ std::vector<std::string> pvMoves(const std::vector<std::string>& lines) {
 TEST(TablebaseProcess, WonRootPlaysTheOnlyMoveThatKeepsTheWin) {
   TbEngine e;
   auto lines = e.search("8/8/8/4P3/8/8/k7/4K2R w - - 99 80", "depth 20");
-  EXPECT_TRUE(contains(lines, "info string Tablebase move e5e6"));
+  EXPECT_TRUE(has(lines, "info string Tablebase move e5e6"));
   EXPECT_EQ(bestMoveOf(lines), "e5e6");
   bool scored = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return startsWith(l, "info depth ") && l.find(" score cp 10000 ") != std::string::npos;
@@ -134,7 +104,7 @@ TEST(TablebaseProcess, PathWithoutTablesKeepsTheEngineRunning) {
     TbEngine e("");
     e.send("setoption name SyzygyPath value " + path);
     auto lines = e.sync();
-    EXPECT_TRUE(contains(lines, "info string Couldn't find any Tablebase files!!")) << path;
+    EXPECT_TRUE(has(lines, "info string Couldn't find any Tablebase files!!")) << path;
     lines = e.search("8/8/8/4P3/8/8/k7/4K3 w - - 99 80", "depth 3");
     EXPECT_FALSE(bestMoveOf(lines).empty());
     e.send("tb");
@@ -180,7 +150,7 @@ TEST(TablebaseProcess, ForcedMoveSearchProbesAfterAFilteredSearch) {
   auto lines = e.search("8/8/8/8/8/2k5/8/KQ5r w - - 0 1", "movetime 200");  // filtered at the root
   ASSERT_FALSE(lines.empty());
   lines = e.search("8/R1p5/K5P1/r7/k7/8/8/8 w - - 0 1", "wtime 10000 btime 10000");  // one legal move
-  ASSERT_TRUE(contains(lines, "info string Only one valid move!"));
+  ASSERT_TRUE(has(lines, "info string Only one valid move!"));
   long long hits = 0;
   for (const auto& l : lines)
     if (size_t at = l.find(" tbhits "); startsWith(l, "info depth ") && at != std::string::npos)
@@ -216,7 +186,7 @@ TEST(TablebaseProcess, FifosAndDirectoriesNamedLikeTablesAreSkipped) {
   e.send("setoption name SyzygyPath value " + dir.string());
   auto lines = e.sync();
   ASSERT_FALSE(lines.empty()) << "the engine hangs on the FIFO";
-  EXPECT_FALSE(contains(lines, "info string Couldn't find any Tablebase files!!"));
+  EXPECT_FALSE(has(lines, "info string Couldn't find any Tablebase files!!"));
   for (const char* fen : {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "8/8/8/8/8/2k5/8/KR6 w - - 0 1"}) {
     lines = e.search(fen, "depth 4");
     EXPECT_FALSE(bestMoveOf(lines).empty()) << fen;

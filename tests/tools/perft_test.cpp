@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "board/board_test_util.h"
 #include "board/castling.h"
+#include "support/board_test_util.h"
 #include "support/capture_cout.h"
 #include "support/perft_suite.h"
 

@@ -1,8 +1,9 @@
-// Helpers for the board tests: square names, and a guard that restores the
-// process-wide castling configuration a test changes.
+// Helpers for the tests that set up positions: square names, and a guard that restores
+// the process-wide castling configuration a test changes.
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,18 @@
 #include "board/notation.h"
 #include "board/position.h"
 
+// The square of a name such as "e4".
 inline Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
+// The squares of the names as a bitboard.
+inline Bitboard bb(std::initializer_list<const char*> names) {
+  Bitboard b = 0;
+  for (const char* name : names) b |= 1ULL << sq(name);
+  return b;
+}
+
 // Saves the castling configuration, chess960 and historyPlies; restores them on exit.
+// Given a mode, it also sets chess960 to it for its lifetime.
 class CastlingStateGuard {
  public:
   CastlingStateGuard() {
@@ -21,6 +31,7 @@ class CastlingStateGuard {
     chess960_ = chess960;
     historyPlies_ = historyPlies;
   }
+  explicit CastlingStateGuard(bool chess960Mode) : CastlingStateGuard() { chess960 = chess960Mode; }
   ~CastlingStateGuard() {
     for (int i = 0; i < 4; ++i) castleRookSquare[i] = rooks_[i];
     for (int c = 0; c < 2; ++c) castleKingSquare[c] = kings_[c];
