@@ -46,6 +46,12 @@ void apply(const std::string& name, const std::vector<std::string>& tokens, Sess
     // A wrong path leaves tablebases off and says so; it never ends the engine.
     const std::string path = settings::getString("SyzygyPath");
     if (path.size() >= 2) setTablebasePath(path);
+  } else if (is("SyzygyProbeLimit")) {
+    tb::setProbeLimit(settings::getInt("SyzygyProbeLimit"));
+  } else if (is("Syzygy50MoveRule")) {
+    tb::setFiftyMoveRule(settings::getBool("Syzygy50MoveRule"));
+  } else if (is("UCI_AnalyseMode")) {
+    setAnalyseMode(settings::getBool("UCI_AnalyseMode"));
   } else if (is("Print Options")) {
     settings::listInfo();
   } else if (!session) {
@@ -84,16 +90,35 @@ bool replacesSearchData(const std::string& name) {
   settings::Option* option = settings::findOption(name);
   if (!option) return false;
   const std::string& n = option->name;
-  return n == "Hash" || n == "Clear Hash" || n == "UCI_Chess960" || n == "SyzygyPath";
+  return n == "Hash" || n == "Clear Hash" || n == "UCI_Chess960" || n == "SyzygyPath" || n == "SyzygyProbeLimit" ||
+         n == "Syzygy50MoveRule";
 }
 
 // The value is kept as given; the threads actually started stay within what a machine
 // can run, so an absurd value cannot exhaust memory.
 void setThreads(int threads) { helperCount = std::clamp(threads, 1, MAX_THREADS) - 1; }
 
-void setContempt(int centipawns) { contempt = int16_t(std::clamp(centipawns, -MAX_CONTEMPT, MAX_CONTEMPT)); }
+namespace {
 
-int contemptValue() { return contempt; }
+// The contempt asked for; an analysis plays with none.
+int16_t wantedContempt = 0;
+bool analyseMode = false;
+
+void applyContempt() { contempt = analyseMode ? 0 : wantedContempt; }
+
+}  // namespace
+
+void setContempt(int centipawns) {
+  wantedContempt = int16_t(std::clamp(centipawns, -MAX_CONTEMPT, MAX_CONTEMPT));
+  applyContempt();
+}
+
+int contemptValue() { return wantedContempt; }
+
+void setAnalyseMode(bool on) {
+  analyseMode = on;
+  applyContempt();
+}
 
 // A negative overhead would plan past the end of the clock.
 void setMoveOverhead(int ms) { moveOverhead = std::clamp(ms, 0, MAX_OVERHEAD); }

@@ -28,6 +28,8 @@ void Session::prepare(SearchRequest request) {
   s.timeManager.initialise(request.limits);
   s.ownBook = request.useBook;
   s.bookFile = bookFile_;
+  s.bookDepth = settings::getInt("BookDepth");
+  s.bestBookMove = settings::getBool("BestBookMove");
   s.pondering.exchange(request.ponder);
   s.holdResult.exchange(request.holdResult);
   s.stop.exchange(request.stopAtOnce);

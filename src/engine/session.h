@@ -118,7 +118,11 @@ bool replacesSearchData(const std::string& name);
 // "option ..."), which leave the stored option as it is.
 void setThreads(int threads);
 void setContempt(int centipawns);
+// The contempt asked for (by the option or XBoard's "rating"), also while an analysis
+// plays with none.
 int contemptValue();
+// An analysis (UCI_AnalyseMode) wants the true score: the draw value is 0 for both sides.
+void setAnalyseMode(bool on);
 void setMoveOverhead(int ms);
 void setSyzygyProbeDepth(int depth);
 // A path without tables is reported and leaves tablebases off.

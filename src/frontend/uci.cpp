@@ -7,6 +7,7 @@
 #include "board/notation.h"
 #include "eval/evaluate.h"
 #include "settings/options.h"
+#include "tools/perft.h"
 #include "util/number.h"
 #include "util/output.h"
 #include "util/version.h"
@@ -249,9 +250,11 @@ void UCIInterface::go(const Tokens& tokens) {
       infinite = true;
     } else if (t == "searchmoves")
       inSearchMoves = true;
-    else if (t == "mate") {
-      int ignored;
-      value(i, ignored);
+    else if (t == "mate")
+      value(i, limits.mate);
+    else if (t == "perft" && i == 1) {
+      int depth;
+      if (value(i, depth)) return perftByMove(depth);
     } else
       keyword = false;
     if (keyword && t != "searchmoves") inSearchMoves = false;
@@ -267,6 +270,7 @@ void UCIInterface::go(const Tokens& tokens) {
   limits.movesToGo = std::max(limits.movesToGo, 0);
   limits.depth = std::clamp(limits.depth, 0, 128);
   limits.nodes = std::max<int64_t>(limits.nodes, 0);
+  limits.mate = std::max(limits.mate, 0);
   if (limits.mode == TIME_CLOCK && !limits.clockGiven && limits.nodes < UNLIMITED) limits.mode = TIME_NODES;
   limits.nodesTime = settings::getInt("Nodestime");
 
@@ -279,6 +283,15 @@ void UCIInterface::go(const Tokens& tokens) {
                    .searchMoves = std::move(searchMoves)});
   searchedPosition = &pos;
   engineThread = std::make_unique<std::thread>(&UCIInterface::engineThreadMain, this);
+}
+
+// "go perft N": the count of each root move, a blank line and the total; no best move.
+void UCIInterface::perftByMove(int depth) {
+  Position& pos = session.game().head();
+  const uint64_t total = ::perftByMove(pos, depth, [](Move move, uint64_t count, const Position&) {
+    std::cout << OutputSync::Lock << moveToText(move) << ": " << count << std::endl << OutputSync::Unlock;
+  });
+  std::cout << OutputSync::Lock << '\n' << "Nodes searched: " << total << std::endl << OutputSync::Unlock;
 }
 
 void UCIInterface::engineThreadMain() {

@@ -33,6 +33,7 @@ class UCIInterface {
   void newGame();
   void setPosition(const Tokens& tokens);
   void go(const Tokens& tokens);
+  void perftByMove(int depth);
   void engineThreadMain();
   void stopEngineThread();
 

@@ -137,6 +137,8 @@ void XBoard::announceFeatures() const {
   feature("option=\"Contempt -spin 0 -1000 1000\"");
   feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
   feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
+  feature("option=\"BookDepth -spin " + std::to_string(settings::getInt("BookDepth")) + " 0 1000\"");
+  feature(std::string("option=\"BestBookMove -check ") + (settings::getBool("BestBookMove") ? "1" : "0") + "\"");
   feature("done=1");
 }
 

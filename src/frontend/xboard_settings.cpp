@@ -125,6 +125,11 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     engine::setOption("BookFile", value, &session);
   } else if (name == "OwnBook") {
     engine::setOption("OwnBook", value == "1" ? "true" : "false", &session);
+  } else if (name == "BookDepth") {
+    // Read only while a search is set up, under the lock held here.
+    if (integer) engine::setOption("BookDepth", std::to_string(std::clamp(*integer, 0, 1000)), &session);
+  } else if (name == "BestBookMove") {
+    engine::setOption("BestBookMove", value == "1" ? "true" : "false", &session);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
     if (integer) engine::setMoveOverhead(*integer);

@@ -7,12 +7,12 @@
 // True when the book answered: bestMove and ponderMove are set and the line reported.
 // Analysis and infinite searches are asked for the search's own lines: no book.
 bool Search::playBookMove() {
-  if (bookFile.empty() || !ownBook || holdResult.load()) return false;
+  if (bookFile.empty() || !ownBook || holdResult.load() || historyPlies >= bookDepth) return false;
   // A new file name reopens the book, so a corrected BookFile takes effect at the next game.
   if (!book || book->path != bookFile) book = std::make_unique<polyglot::Book>(bookFile);
 
   const Position& root = rootPosition.get();
-  const Move move = book->probeBook(root, false, rootMoves, rootMoveCount);
+  const Move move = book->probeBook(root, bestBookMove, rootMoves, rootMoveCount);
   if (!move) return false;
   bestMove = move;
   bestScore = 0;

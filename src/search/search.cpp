@@ -191,6 +191,13 @@ ValuedMove Search::think(const Position& position) {
   return makeValuedMove(bestMove, bestScore);
 }
 
+// A mate search ends once the best line mates within the moves asked for.
+bool Search::provenMate() const {
+  const int limit = timeManager.mateLimit;
+  // Tablebase wins score just below the mates of the deepest ply: not a mate.
+  return limit > 0 && bestScore > VALUE_MATE - MAX_PLY - 1 && mateNumber(bestScore) <= limit;
+}
+
 // A forced move in timed play is answered without spending the clock on it. Analysis,
 // pondering (until the ponder hit), and depth- or node-limited requests search it in full.
 bool Search::answersAtOnce() const {
@@ -273,6 +280,8 @@ void Search::iterate(Value center, int maxDepth, bool report) {
       if (stop)
         reporter->event(SearchEvent::ITERATION_CANCELLED);
       else if (!timeManager.continueSearch(d, makeValuedMove(bestMove, bestScore), int64_t(totalNodes()), now))
+        stop = true;
+      else if (j == 0 && provenMate())
         stop = true;
       // Before the search's last line the helpers end, so that it counts all their nodes.
       const bool lastLine = stop || (d == maxDepth && (j + 1 == multiPV || j + 1 == rootMoveCount));

@@ -83,8 +83,10 @@ struct Search {
   // Set by a front end for "go infinite" and analysis: the result is held back until
   // the front end stops the search, even when the search ends by itself.
   alignas(64) std::atomic<bool> holdResult{false};
-  std::string bookFile;  // empty: no book
-  bool ownBook = false;  // the OwnBook option, copied in by the front end before each search
+  std::string bookFile;       // empty: no book
+  bool ownBook = false;       // the OwnBook option, copied in by the front end before each search
+  int bookDepth = 1000;       // book moves only at roots fewer plies than this from the game's start
+  bool bestBookMove = false;  // the entry of the largest weight instead of a weighted draw
   int32_t rootMoveCount = 0;
   ValuedMove rootMoves[MAX_MOVES] = {};
   PositionBuffer rootPosition;
@@ -111,6 +113,7 @@ struct Search {
  private:
   void iterate(Value center, int maxDepth, bool report);
   bool answersAtOnce() const;
+  bool provenMate() const;
   bool playBookMove();
   void waitWhilePondering();
   void startHelpers(Value center);

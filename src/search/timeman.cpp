@@ -19,6 +19,7 @@ void TimeManager::initialise(const SearchLimits& limits) {
   movesToGo = limits.movesToGo;
   nodeLimit = limits.nodes;
   nodesTime = limits.nodesTime;
+  mateLimit = std::max(limits.mate, 0);
   mode = TIME_CLOCK;
   depthLimit = std::min(limits.depth, 128);
   hardDeadline = UNLIMITED;

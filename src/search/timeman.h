@@ -45,6 +45,7 @@ struct SearchLimits {
   // search then answers after its first iteration; a request without any clock and
   // without own time searches until stopped.
   bool clockGiven = false;
+  int mate = 0;  // moves: the search ends once it has proven a mate in at most this many; 0: off
 };
 
 struct TimeManager {
@@ -58,6 +59,7 @@ struct TimeManager {
   int32_t lastDepth = 0;
   int64_t lastIterationEnd = 0;
   int32_t nodesTime = 0;
+  int32_t mateLimit = 0;
   std::atomic<int64_t> hardDeadline{UNLIMITED};
   std::atomic<int64_t> softDeadline{UNLIMITED};
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;

@@ -53,6 +53,11 @@ Registry buildRegistry() {
   add<OptionSpin>(r, "Move Overhead", "0", "0", "60000");
   add<OptionSpin>(r, "Nodestime", "0", "0", "2147483647", true);
   add<OptionString>(r, "SyzygyPath", "");
+  add<OptionSpin>(r, "SyzygyProbeLimit", "7", "0", "7");
+  add<OptionCheck>(r, "Syzygy50MoveRule", "true");
+  add<OptionCheck>(r, "UCI_AnalyseMode", "false");
+  add<OptionSpin>(r, "BookDepth", "1000", "0", "1000");
+  add<OptionCheck>(r, "BestBookMove", "false");
   add<OptionSpin>(r, "SyzygyProbeDepth", std::to_string(syzygyProbeDepth), "0", "129");
   return r;
 }

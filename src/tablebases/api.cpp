@@ -25,7 +25,8 @@ bool probeWdlUnlocked(const Position& pos, int& wdl) {
   int success;
   const int v = probeWdl(boardFromPosition(pos, 0), success);
   if (!success) return false;
-  wdl = v;
+  // Without the 50-move rule a cursed win is won and a blessed loss lost.
+  wdl = fiftyMoveRuleApplies() || v == 0 ? v : v > 0 ? 2 : -2;
   return true;
 }
 
@@ -36,9 +37,12 @@ bool setTablebasePath(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(probeMutex());
     initTablebases(path);
-    found = maxMen() >= 3;
+    found = tableCount() > 0;
   }
-  if (!found) printInfo("Couldn't find any Tablebase files!!");
+  if (found)
+    printInfo("Found " + std::to_string(tableCount()) + " tablebases");
+  else
+    printInfo("Couldn't find any Tablebase files!!");
   buildMaterialTable(maxMen());
   return found;
 }
@@ -61,9 +65,9 @@ void printTablebaseInfo(const Position& pos) {
     }
     std::cout << CLASS_WORDS[wdl + 2] << std::endl;
   } else {
-    std::cout << CLASS_WORDS[resultClass(r)] << std::endl;
+    std::cout << CLASS_WORDS[ruledClass(r)] << std::endl;
     for (const uint32_t* e = results; *e != RESULT_FAILED; ++e)
-      std::cout << std::setw(6) << moveToText(engineMove(b, *e)) << ' ' << std::setw(10) << CLASS_WORDS[resultClass(*e)]
+      std::cout << std::setw(6) << moveToText(engineMove(b, *e)) << ' ' << std::setw(10) << CLASS_WORDS[ruledClass(*e)]
                 << ' ' << std::setw(3) << resultDistance(*e) << std::endl;
   }
   std::cout << "TB probe done!" << std::endl;

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <vector>
 
 #include "board/bitboard.h"
+#include "eval/material.h"
 #include "tablebases/decode.h"
 #include "tablebases/indexing.h"
 #include "tablebases/tablebases.h"
@@ -254,7 +257,25 @@ void initTablebases(const std::string& pathList) {
   registerAll();
 }
 
-int maxMen() { return largestTable; }
+// Tables of more men than the limit are loaded but not probed.
+int probeLimit = 7;
+bool fiftyMoveRule = true;
+
+int maxMen() { return std::min(largestTable, probeLimit); }
+
+int tableCount() { return registry().pieceCount + registry().pawnCount; }
+
+void setProbeLimit(int men) {
+  {
+    std::lock_guard<std::mutex> lock(probeMutex());
+    probeLimit = std::clamp(men, 0, 7);
+  }
+  buildMaterialTable(maxMen());
+}
+
+void setFiftyMoveRule(bool on) { fiftyMoveRule = on; }
+
+bool fiftyMoveRuleApplies() { return fiftyMoveRule; }
 
 std::mutex& probeMutex() {
   static std::mutex* m = new std::mutex;

@@ -139,6 +139,12 @@ uint32_t probeRoot(const TbBoard& b, bool castling, uint32_t* results) {
   return resultWord(dtzClass(dtz, b.rule50), m, isEnPassant(b, m), std::abs(dtz));
 }
 
+int ruledClass(uint32_t r) {
+  const int c = resultClass(r);
+  if (fiftyMoveRuleApplies() || c == 2) return c;
+  return c > 2 ? CLASS_WIN : 0;
+}
+
 bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count, Value& score) {
   std::lock_guard<std::mutex> lock(probeMutex());
   // After a repetition a won root must make progress: quiet piece moves that do not
@@ -147,9 +153,11 @@ bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count,
   const TbBoard b = boardFromPosition(pos, pos.drawPlyCount);
   const bool castling = pos.castlingRights != 0;
   uint32_t results[MAX_ROOT_RESULTS + 1];
+  // Without the rule the distances do not decide a result: no move is near the limit.
+  const bool rule = fiftyMoveRuleApplies();
   uint32_t r = probeRoot(b, castling, results);
   if (r != RESULT_FAILED) {
-    if (resultDistance(r) > 97) {
+    if (rule && resultDistance(r) > 97) {
       if (moveToFront(b, r, rootMoves, count, 0)) {
         count = 1;
         score = Value(ROOT_SCORES[resultClass(r)]);
@@ -158,15 +166,15 @@ bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count,
     } else {
       int kept = 0;
       for (const uint32_t* e = results; *e != RESULT_FAILED; ++e) {
-        if (resultClass(*e) < resultClass(r) || resultDistance(*e) >= 98) continue;
+        if (ruledClass(*e) < ruledClass(r) || (rule && resultDistance(*e) >= 98)) continue;
         const bool zeroing = resultPromotion(*e) || resultEnPassant(*e) || (b.pawns & squareBB[resultFrom(*e)]) ||
                              ((b.white | b.black) & squareBB[resultTo(*e)]);
-        if (repetition && resultClass(r) == CLASS_WIN && !zeroing && resultDistance(*e) >= resultDistance(r)) continue;
+        if (repetition && ruledClass(r) == CLASS_WIN && !zeroing && resultDistance(*e) >= resultDistance(r)) continue;
         if (moveToFront(b, *e, rootMoves, count, kept)) ++kept;
       }
       if (kept) {
         count = kept;
-        score = Value(ROOT_SCORES[resultClass(r)]);
+        score = Value(ROOT_SCORES[ruledClass(r)]);
         return true;
       }
     }
@@ -175,7 +183,7 @@ bool filterRootMoves(const Position& pos, ValuedMove* rootMoves, int32_t& count,
   r = probeRoot(b, castling, nullptr);
   if (r == RESULT_FAILED || !moveToFront(b, r, rootMoves, count, 0)) return false;
   count = 1;
-  score = Value(ROOT_SCORES[resultClass(r)]);
+  score = Value(ROOT_SCORES[ruledClass(r)]);
   return true;
 }
 

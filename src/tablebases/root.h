@@ -14,6 +14,9 @@ constexpr int MAX_ROOT_RESULTS = MAX_TB_MOVES;
 constexpr int CLASS_WIN = 4;
 
 constexpr int resultClass(uint32_t r) { return int(r & 15); }
+// The class as the 50-move rule setting counts it: without the rule a cursed win is a
+// win and a blessed loss a loss.
+int ruledClass(uint32_t r);
 constexpr Square resultTo(uint32_t r) { return Square((r >> 4) & 63); }
 constexpr Square resultFrom(uint32_t r) { return Square((r >> 10) & 63); }
 constexpr int resultPromotion(uint32_t r) { return int((r >> 16) & 7); }

@@ -17,10 +17,22 @@ namespace tb {
 // the XBoard "egtpath" command; only while no search runs.
 bool setTablebasePath(const std::string& path);
 
-// Men of the largest loaded table, kings included; 0 without tablebases. The search
-// probes only when it is above 0, and the material table marks the configurations of
-// at most this many men as worth probing.
+// Men of the largest loaded table that may be probed (at most the probe limit), kings
+// included; 0 without tablebases. The search probes only when it is above 0, and the
+// material table marks the configurations of at most this many men as worth probing.
 int maxMen();
+
+// WDL tables registered by the last path.
+int tableCount();
+
+// Tables of more men than `men` (0 to 7) are not probed; rebuilds the material table.
+// Only while no search runs.
+void setProbeLimit(int men);
+
+// With the rule off a cursed win counts as a win and a blessed loss as a loss, in the
+// root filter, the search's probe and the "tb" report.
+void setFiftyMoveRule(bool on);
+bool fiftyMoveRuleApplies();
 
 // Root score of a tablebase class: loss, blessed loss, draw, cursed win, win.
 constexpr int ROOT_SCORES[5] = {-10000, -1, 0, 1, 10000};

@@ -55,7 +55,8 @@ uint64_t perft(Position& position, int depth) {
   return depth == 0 ? 1 : countLeaves(position, depth);
 }
 
-uint64_t divide(Position& position, int depth) {
+uint64_t perftByMove(Position& position, int depth,
+                     const std::function<void(Move, uint64_t, const Position&)>& counted) {
   if (depth < 1 || depth > MAX_PERFT_DEPTH) return 0;
   position.generateAll();
   uint64_t total = 0;
@@ -65,10 +66,18 @@ uint64_t divide(Position& position, int depth) {
     Position child(&position);
     if (!child.makeMove(move)) continue;
     uint64_t count = depth == 1 ? 1 : countLeaves(child, depth - 1);
-    std::cout << OutputSync::Lock << moveToText(move) << '\t' << count << '\t' << child.fen() << std::endl
-              << OutputSync::Unlock;
+    counted(move, count, child);
     total += count;
   }
+  return total;
+}
+
+uint64_t divide(Position& position, int depth) {
+  if (depth < 1 || depth > MAX_PERFT_DEPTH) return 0;
+  const uint64_t total = perftByMove(position, depth, [](Move move, uint64_t count, const Position& child) {
+    std::cout << OutputSync::Lock << moveToText(move) << '\t' << count << '\t' << child.fen() << std::endl
+              << OutputSync::Unlock;
+  });
   std::cout << OutputSync::Lock << "Total: " << total << std::endl << OutputSync::Unlock;
   return total;
 }

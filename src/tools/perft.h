@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "board/position.h"
 
@@ -14,6 +15,10 @@ constexpr int MAX_PERFT_DEPTH = 64;
 
 // Legal move sequences of length depth: 1 for depth 0, 0 for a depth outside 0..MAX_PERFT_DEPTH.
 uint64_t perft(Position& position, int depth);
+// The count of each legal root move, in generation order, handed to `counted` with the
+// position after the move; returns the total (0 for a depth outside 1..MAX_PERFT_DEPTH).
+uint64_t perftByMove(Position& position, int depth,
+                     const std::function<void(Move, uint64_t, const Position&)>& counted);
 // Prints "move<TAB>count<TAB>child FEN" per legal move in generation order, then
 // "Total: n". Returns the total; a depth outside 1..MAX_PERFT_DEPTH prints nothing.
 uint64_t divide(Position& position, int depth);

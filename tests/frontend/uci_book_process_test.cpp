@@ -173,3 +173,28 @@ TEST(UciBook, InfiniteSearchSkipsTheBook) {
   // A timed search of the same position still plays from the book.
   EXPECT_TRUE(has(e.goAfter("", "wtime 60000 btime 60000"), "info string Book move"));
 }
+
+// BookDepth keeps the book to the first plies of the game; BestBookMove always plays
+// the entry of the largest weight.
+TEST(UciBook, BookDepthAndBestBookMove) {
+  CastlingStateGuard guard;
+  ASSERT_TRUE(inBook("e2e4") && inBook("e2e4 e7e5"));
+  BookEngine e(sharedBookPath());
+  e.send("setoption name BookDepth value 2");
+  EXPECT_TRUE(has(e.goAfter("e2e4", "depth 3"), "info string Book move"));
+  EXPECT_FALSE(has(e.goAfter("e2e4 e7e5", "depth 3"), "info string Book move"));
+
+  e.send("setoption name BookDepth value 1000");
+  e.send("setoption name BestBookMove value true");
+  Position start;
+  Position legal(&start);
+  legal.copyAttackData(start);
+  legal.generateLegal();
+  polyglot::Book book(sharedBookPath());
+  const std::string best = moveToText(book.probeBook(start, true, legal.moves, legal.moveCount - 1));
+  for (int i = 0; i < 6; ++i) {
+    const Lines lines = e.goAfter("", "depth 3");
+    EXPECT_TRUE(has(lines, "info string Book move"));
+    EXPECT_EQ(bestMoveOf(lines), best);
+  }
+}

@@ -34,16 +34,13 @@ const char* FORCED_OPENING = "position fen rnbqkbnr/ppppp1pp/8/5p1Q/4P3/8/PPPP1P
 
 }  // namespace
 
-TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
+TEST(UciProcess, HandshakeListsIdentityAndOptions) {
   EngineProcess engine;
   engine.send("uci");
   auto lines = engine.readUntil("uciok");
-  ASSERT_EQ(lines.size(), 17u);
-  EXPECT_TRUE(startsWith(lines[0], "Initialization Time: ")) << lines[0];
-  lines.erase(lines.begin());
-  EXPECT_EQ(lines[0], "id name Quillfen " QUILLFEN_VERSION);
-  EXPECT_EQ(lines[1], "id author Varnholt");
   const char* options[] = {
+      "option name BestBookMove type check default false",
+      "option name BookDepth type spin default 1000 min 0 max 1000",
       "option name BookFile type string default book.bin",
       "option name Clear Hash type button",
       "option name Contempt type spin default 0 min -1000 max 1000",
@@ -52,19 +49,28 @@ TEST(UciProcess, HandshakeListsIdentityAndThirteenOptions) {
       "option name MultiPV type spin default 1 min 1 max 216",
       "option name OwnBook type check default false",
       "option name Ponder type check default false",
+      "option name Syzygy50MoveRule type check default true",
       "option name SyzygyPath type string",
       "option name SyzygyProbeDepth type spin default 8 min 0 max 129",
+      "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
       nullptr,  // Threads: its default is the number of logical processors
+      "option name UCI_AnalyseMode type check default false",
       "option name UCI_Chess960 type check default false",
       "option name UCI_Opponent type string",
   };
-  for (int i = 0; i < 13; ++i) {
+  const size_t count = std::size(options);
+  ASSERT_EQ(lines.size(), count + 4);
+  EXPECT_TRUE(startsWith(lines[0], "Initialization Time: ")) << lines[0];
+  lines.erase(lines.begin());
+  EXPECT_EQ(lines[0], "id name Quillfen " QUILLFEN_VERSION);
+  EXPECT_EQ(lines[1], "id author Varnholt");
+  for (size_t i = 0; i < count; ++i) {
     if (options[i])
       EXPECT_EQ(lines[2 + i], options[i]);
     else
       EXPECT_TRUE(startsWith(lines[2 + i], "option name Threads type spin default ")) << lines[2 + i];
   }
-  EXPECT_EQ(lines[15], "uciok");
+  EXPECT_EQ(lines[count + 2], "uciok");
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }

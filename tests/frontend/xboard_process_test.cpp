@@ -11,21 +11,25 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   engine.send("xboard");
   engine.send("protover 2");
   Lines lines = engine.readUntil("feature done=1");
-  ASSERT_GE(lines.size(), 7u);
+  const char* expected[] = {
+      "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 "
+      "myname=\"Quillfen " QUILLFEN_VERSION
+      "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"",
+      "feature option=\"Clear Hash -button\"",
+      "feature option=\"MultiPV -spin 1 1 216\"",
+      "feature option=\"Contempt -spin 0 -1000 1000\"",
+      "feature option=\"BookFile -file book.bin\"",
+      "feature option=\"OwnBook -check 0\"",
+      "feature option=\"BookDepth -spin 1000 0 1000\"",
+      "feature option=\"BestBookMove -check 0\"",
+      "feature done=1",
+  };
+  const long count = long(std::size(expected));
+  ASSERT_GE(lines.size(), size_t(count));
   EXPECT_TRUE(has(lines, "# Waiting (constructor)"));
-  Lines features(lines.end() - 7, lines.end());
-  EXPECT_EQ(features[0],
-            "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 "
-            "myname=\"Quillfen " QUILLFEN_VERSION
-            "\" "
-            "variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
-  EXPECT_EQ(features[1], "feature option=\"Clear Hash -button\"");
-  EXPECT_EQ(features[2], "feature option=\"MultiPV -spin 1 1 216\"");
-  EXPECT_EQ(features[3], "feature option=\"Contempt -spin 0 -1000 1000\"");
-  EXPECT_EQ(features[4], "feature option=\"BookFile -file book.bin\"");
-  EXPECT_EQ(features[5], "feature option=\"OwnBook -check 0\"");
-  EXPECT_EQ(features[6], "feature done=1");
-  EXPECT_FALSE(anyStartsWith(Lines(lines.begin(), lines.end() - 7), "feature"));
+  Lines features(lines.end() - count, lines.end());
+  for (long i = 0; i < count; ++i) EXPECT_EQ(features[size_t(i)], expected[i]);
+  EXPECT_FALSE(anyStartsWith(Lines(lines.begin(), lines.end() - count), "feature"));
 
   // The option commands change what the next announcement shows.
   engine.send("option MultiPV=3");
@@ -45,6 +49,12 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   lines = engine.readUntil("feature done=1");
   EXPECT_TRUE(has(lines, "feature option=\"BookFile -file \""));
   EXPECT_TRUE(has(lines, "feature option=\"OwnBook -check 0\""));
+  engine.send("option BookDepth=12");
+  engine.send("option BestBookMove=1");
+  engine.send("protover 2");
+  lines = engine.readUntil("feature done=1");
+  EXPECT_TRUE(has(lines, "feature option=\"BookDepth -spin 12 0 1000\""));
+  EXPECT_TRUE(has(lines, "feature option=\"BestBookMove -check 1\""));
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }

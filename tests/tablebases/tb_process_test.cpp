@@ -199,3 +199,48 @@ TEST(TablebaseProcess, FifosAndDirectoriesNamedLikeTablesAreSkipped) {
   EXPECT_EQ(e.process().waitExit(), 0);
   fs::remove_all(dir);
 }
+
+// Loading a path says how many tables it found; the probe limit and the 50-move rule
+// setting change what the probes count, also in "tb".
+TEST(TablebaseProcess, FoundCountProbeLimitAndFiftyMoveRule) {
+  if (!haveFiveMan()) GTEST_SKIP() << "no 5-man tables at " << fiveManDir();
+  const std::string path = fourManDir() + ":" + fiveManDir();
+  UciEngine e;
+  e.send("setoption name SyzygyPath value " + path);
+  const Lines loaded = e.sync();
+  size_t tables = 0;
+  for (const std::string dir : {fourManDir(), fiveManDir()})
+    for (const auto& f : std::filesystem::directory_iterator(dir)) tables += f.path().extension() == ".rtbw";
+  EXPECT_TRUE(has(loaded, "info string Found " + std::to_string(tables) + " tablebases")) << loaded.front();
+
+  // KBN v KN, won only beyond the 50-move rule.
+  const std::string cursed = "k7/1N6/4K3/8/8/n7/1B6/8 w - - 0 46";
+  auto verdict = [&e, &cursed] {
+    e.send("position fen " + cursed);
+    e.send("tb");
+    Lines lines = e.until("TB probe done!");
+    lines.push_back(e.sync().back());
+    return lines.empty() ? std::string() : lines.front();
+  };
+  auto scoreOf = [&e, &cursed] {
+    const Lines lines = e.go("fen " + cursed, "depth 2");
+    auto scored = std::find_if(lines.rbegin(), lines.rend(),
+                               [](const std::string& l) { return l.find(" score ") != std::string::npos; });
+    return scored == lines.rend() ? std::string() : *scored;
+  };
+  EXPECT_EQ(verdict(), "Cursed Win");
+  EXPECT_NE(scoreOf().find(" score cp 1 "), std::string::npos);
+
+  e.send("setoption name Syzygy50MoveRule value false");
+  EXPECT_EQ(verdict(), "Win");
+  EXPECT_NE(scoreOf().find(" score cp 10000 "), std::string::npos);
+
+  // Five men are above a limit of four: the position is searched, without probes.
+  e.send("setoption name SyzygyProbeLimit value 4");
+  e.send("position fen " + cursed);
+  e.send("tb");
+  EXPECT_FALSE(e.until("Position k7/1N6/4K3/8/8/n7/1B6/8 w").empty());
+  const Lines searched = e.go("fen " + cursed, "depth 4");
+  EXPECT_FALSE(has(searched, "info string Tablebase move b7d6"));
+  EXPECT_NE(searched[searched.size() - 2].find(" tbhits 0 "), std::string::npos) << searched[searched.size() - 2];
+}
