@@ -139,6 +139,9 @@ void XBoard::announceFeatures() const {
   feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
   feature("option=\"BookDepth -spin " + std::to_string(settings::getInt("BookDepth")) + " 0 1000\"");
   feature(std::string("option=\"BestBookMove -check ") + (settings::getBool("BestBookMove") ? "1" : "0") + "\"");
+  feature("option=\"SyzygyProbeLimit -spin " + std::to_string(settings::getInt("SyzygyProbeLimit")) + " 0 7\"");
+  feature(std::string("option=\"Syzygy50MoveRule -check ") + (settings::getBool("Syzygy50MoveRule") ? "1" : "0") +
+          "\"");
   feature("done=1");
 }
 

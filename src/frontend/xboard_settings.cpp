@@ -130,6 +130,13 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     if (integer) engine::setOption("BookDepth", std::to_string(std::clamp(*integer, 0, 1000)), &session);
   } else if (name == "BestBookMove") {
     engine::setOption("BestBookMove", value == "1" ? "true" : "false", &session);
+  } else if (name == "SyzygyProbeLimit") {
+    if (!integer) return;
+    quiesce(lock);
+    engine::setOption("SyzygyProbeLimit", std::to_string(std::clamp(*integer, 0, 7)), &session);
+  } else if (name == "Syzygy50MoveRule") {
+    quiesce(lock);
+    engine::setOption("Syzygy50MoveRule", value == "1" ? "true" : "false", &session);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
     if (integer) engine::setMoveOverhead(*integer);

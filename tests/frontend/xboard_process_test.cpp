@@ -22,6 +22,8 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
       "feature option=\"OwnBook -check 0\"",
       "feature option=\"BookDepth -spin 1000 0 1000\"",
       "feature option=\"BestBookMove -check 0\"",
+      "feature option=\"SyzygyProbeLimit -spin 7 0 7\"",
+      "feature option=\"Syzygy50MoveRule -check 1\"",
       "feature done=1",
   };
   const long count = long(std::size(expected));
@@ -51,10 +53,14 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   EXPECT_TRUE(has(lines, "feature option=\"OwnBook -check 0\""));
   engine.send("option BookDepth=12");
   engine.send("option BestBookMove=1");
+  engine.send("option SyzygyProbeLimit=4");
+  engine.send("option Syzygy50MoveRule=0");
   engine.send("protover 2");
   lines = engine.readUntil("feature done=1");
   EXPECT_TRUE(has(lines, "feature option=\"BookDepth -spin 12 0 1000\""));
   EXPECT_TRUE(has(lines, "feature option=\"BestBookMove -check 1\""));
+  EXPECT_TRUE(has(lines, "feature option=\"SyzygyProbeLimit -spin 4 0 7\""));
+  EXPECT_TRUE(has(lines, "feature option=\"Syzygy50MoveRule -check 0\""));
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(), 0);
 }
