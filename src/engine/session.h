@@ -10,6 +10,7 @@
 // runs while no search does.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ class Session {
   Game game_;
   std::string bookFile_;
   const Position* root_ = nullptr;
-  bool ponderEnabled_ = false;
+  std::atomic<bool> ponderEnabled_{false};  // read by the thread that prints the answer
 };
 
 // --- What the options do: each option's one effect and its clamp. ---
