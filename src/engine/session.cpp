@@ -34,6 +34,7 @@ void Session::prepare(SearchRequest request) {
   s.holdResult.exchange(request.holdResult);
   s.stop.exchange(request.stopAtOnce);
   s.searchMoves = std::move(request.searchMoves);
+  s.multiPV = multiPV_;
 }
 
 SearchResult Session::think() {
@@ -84,9 +85,9 @@ void Session::newGame() {
 
 void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : ""; }
 
-void Session::setMultiPV(int lines) { search_->multiPV = std::max(1, lines); }
+void Session::setMultiPV(int lines) { multiPV_ = std::max(1, lines); }
 
-int Session::multiPV() const { return search_->multiPV; }
+int Session::multiPV() const { return multiPV_; }
 
 void Session::clearHash() {
   transpositionTable.clear();

@@ -76,7 +76,7 @@ class Session {
   void reloadBookFile();
 
   // --- Settings ---
-  // MultiPV, at least 1.
+  // MultiPV, at least 1, from the next search on (a running one keeps its lines).
   void setMultiPV(int lines);
   int multiPV() const;
   // Empties the transposition table and the pawn cache.
@@ -99,6 +99,7 @@ class Session {
   Game game_;
   std::string bookFile_;
   const Position* root_ = nullptr;
+  int multiPV_ = 1;
   std::atomic<bool> ponderEnabled_{false};  // read by the thread that prints the answer
 };
 
