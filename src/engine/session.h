@@ -28,11 +28,11 @@ struct SearchRequest {
   const Position* root = nullptr;  // the game's head or a ponder position; alive until think() returns
   int historyPlies = 0;            // plies of the game linked behind the root
   SearchLimits limits;
-  bool ponder = false;            // the result waits for the ponder hit, the deadlines too
-  bool holdResult = false;        // the result waits for stop (infinite, analysis)
-  bool stopAtOnce = false;        // a stop that came before the search started: answer after the first iteration
-  bool useBook = false;           // OwnBook at the time of the request
-  std::vector<Move> searchMoves;  // empty: every legal move
+  bool ponder = false;              // the result waits for the ponder hit, the deadlines too
+  bool holdResult = false;          // the result waits for stop (infinite, analysis)
+  bool stopAtOnce = false;          // a stop that came before the search started: answer after the first iteration
+  bool useBook = false;             // OwnBook at the time of the request
+  std::vector<Move> searchMoves{};  // empty: every legal move
 };
 
 // What a search answers: its move, the reply it expects, its score and its variation.

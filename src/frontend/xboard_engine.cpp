@@ -39,11 +39,11 @@ engine::SearchResult XBoard::searchUnlocked(Lock& lock, engine::SearchRequest re
   session.prepare(std::move(request));
   searching = true;
   lock.unlock();
-  engine::SearchResult result = session.think();
+  engine::SearchResult answer = session.think();
   lock.lock();
   searching = false;
   searchDone.notify_all();
-  return result;
+  return answer;
 }
 
 void XBoard::thinkOnMove(Lock& lock) {

@@ -169,7 +169,8 @@ engine::SearchRequest XBoard::searchRequest(bool ponder, int64_t start) {
           .historyPlies = game().plies(),
           .limits = searchLimits(timeControlState(ponder, start)),
           .ponder = ponder,
-          .useBook = settings::getBool("OwnBook")};
+          .useBook = settings::getBool("OwnBook"),
+          .searchMoves = {}};
 }
 
 // The ponder search was set up with the clock reported before the engine's last move;

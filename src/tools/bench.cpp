@@ -96,7 +96,10 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
     Move pv[MAX_PLY + 1];
     const int length = search->principalVariation(pv, depth);
     std::string line;
-    for (int k = 0; k < length; ++k) line += (k ? " " : "") + moveToText(pv[k]);
+    for (int k = 0; k < length; ++k) {
+      if (k) line += ' ';
+      line += moveToText(pv[k]);
+    }
     std::cout << std::setw(40) << line << std::endl;
   }
 

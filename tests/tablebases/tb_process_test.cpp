@@ -209,7 +209,7 @@ TEST(TablebaseProcess, FoundCountProbeLimitAndFiftyMoveRule) {
   e.send("setoption name SyzygyPath value " + path);
   const Lines loaded = e.sync();
   size_t tables = 0;
-  for (const std::string dir : {fourManDir(), fiveManDir()})
+  for (const std::string& dir : {fourManDir(), fiveManDir()})
     for (const auto& f : std::filesystem::directory_iterator(dir)) tables += f.path().extension() == ".rtbw";
   EXPECT_TRUE(has(loaded, "info string Found " + std::to_string(tables) + " tablebases")) << loaded.front();
 
