@@ -11,7 +11,7 @@ with a and b quadratic in x = material / 78 (pawn 1, knight and bishop 3, rook 5
 queen 9, both sides; x clamped to [0.1, 1]). A share of the games is held out and the
 calibration on it printed by score bins.
 
-    python3 scripts/fit_wdl.py games.pgn [--holdout 0.2] [--skip-plies 16]
+    python3 scripts/fit_wdl.py games.pgn [--holdout 0.2 | --test other.pgn] [--skip-plies 16]
 
 python-chess is taken from ../shared/tools/python-chess when it is there.
 """
@@ -71,8 +71,11 @@ def sigmoid(z):
 
 def probabilities(p, s, x):
     a, b = poly(p[: DEGREE + 1], x), poly(p[DEGREE + 1 :], x)
-    w, l = sigmoid((s - a) / b), sigmoid((-s - a) / b)
-    return w, 1.0 - w - l, l, a, b
+    zw, zl = (s - a) / b, (-s - a) / b
+    w, l = sigmoid(zw), sigmoid(zl)
+    # 1 - w - l without the cancellation that would lose the draws of large scores.
+    d = sigmoid(-zw) - l if s >= 0 else sigmoid(-zl) - w
+    return w, d, l, a, b
 
 
 def loss_and_gradient(p, rows):
@@ -81,8 +84,9 @@ def loss_and_gradient(p, rows):
     total, grad = 0.0, [0.0] * (2 * n)
     for s, x, r in rows:
         w, d, l, a, b = probabilities(p, s, x)
-        if b <= 0 or d <= 1e-12 or w <= 1e-300 or l <= 1e-300:
-            return math.inf, grad
+        if b <= 0 or a <= 0:
+            return math.inf, grad  # a <= 0 would leave no room for draws
+        w, d, l = max(w, 1e-300), max(d, 1e-300), max(l, 1e-300)
         # Derivatives of zw = (s - a)/b and zl = (-s - a)/b in a and b.
         dzw = (-1.0 / b, -(s - a) / b**2)
         dzl = (-1.0 / b, (s + a) / b**2)
@@ -146,8 +150,12 @@ def solve(a, b):
 
 def report(p, rows, title):
     nll, _ = loss_and_gradient(p, rows)
-    brier = sum((w + d / 2 - r) ** 2 for s, x, r in rows for w, d, l, *_ in [probabilities(p, s, x)]) / len(rows)
-    print(f"{title}: {len(rows)} positions, log-loss {nll:.4f}, mean squared error of the expected score {brier:.4f}")
+    mse = sum((w + d / 2 - r) ** 2 for s, x, r in rows for w, d, l, *_ in [probabilities(p, s, x)]) / len(rows)
+    # Against guessing the overall frequencies for every position.
+    freq = [sum(r == v for *_, r in rows) / len(rows) for v in (1.0, 0.5, 0.0)]
+    base = -sum(f * math.log(f) for f in freq if f > 0)
+    print(f"{title}: {len(rows)} positions, log-loss {nll:.4f} (frequencies alone {base:.4f}), "
+          f"mean squared error of the expected score {mse:.4f}")
 
 
 def calibration(p, rows):
@@ -174,14 +182,23 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("pgn", nargs="+")
     ap.add_argument("--holdout", type=float, default=0.2, help="share of the games held out (default 0.2)")
+    ap.add_argument("--test", nargs="+", help="hold out these games instead")
     ap.add_argument("--skip-plies", type=int, default=16, help="opening plies not used (default 16)")
     ap.add_argument("--max-score", type=int, default=2000, help="larger scores are left out (default 2000)")
+    ap.add_argument("--degree", type=int, default=2, help="of a(x) and b(x) (default 2; 0: no material)")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
+    global DEGREE
+    DEGREE = args.degree
 
     games = [g for path in args.pgn for g in read_games(path, args.skip_plies)]
     random.Random(args.seed).shuffle(games)
     held = int(len(games) * args.holdout)
+    if args.test:
+        held = 0
+        for path in args.test:
+            tested = read_games(path, args.skip_plies)
+            games, held = tested + games, held + len(tested)
     pick = lambda gs: [(s, x_of(m), r) for g in gs for s, m, r in g if abs(s) <= args.max_score]  # noqa: E731
     train, test = pick(games[held:]), pick(games[:held])
     print(f"{len(games)} games: {len(games) - held} for the fit, {held} held out")

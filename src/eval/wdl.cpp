@@ -8,9 +8,11 @@
 
 namespace {
 
-// a(x) and b(x) as a0 + a1 x + a2 x^2, x = material / 78 within [0.1, 1].
-constexpr double A[3] = {142.7, -60.6, -9.9};
-constexpr double B[3] = {58.1, 64.6, -8.9};
+// a(x) and b(x) as a0 + a1 x + a2 x^2, x = material / 78 within [0.1, 1]: the fit of
+// scripts/fit_wdl.py to 2600 games of the engine against itself at 1 s + 10 ms. Both
+// stay positive over the range (a at least 70, b at least 71).
+constexpr double A[3] = {259.9, -530.1, 370.5};
+constexpr double B[3] = {78.6, -44.9, 72.0};
 
 // Permille of a win for the side whose score is `s`: 1 / (1 + exp(-(s - a) / b)). The
 // loss is the same curve at -s, so the chances turn over exactly with the side.
