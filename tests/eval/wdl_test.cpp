@@ -19,7 +19,8 @@ TEST(WinDrawLoss, MaterialCountsBothSidesPiecesButNotKings) {
 TEST(WinDrawLoss, ChancesAddUpRiseWithTheScoreAndTurnOverWithTheSide) {
   for (int material = 0; material <= 90; material += 3) {
     WinDrawLoss previous = winDrawLoss(-VALUE_MATE_THRESHOLD, material);
-    for (int score = -VALUE_MATE_THRESHOLD; score <= VALUE_MATE_THRESHOLD; score += score > -2000 && score < 2000 ? 1 : 97) {
+    for (int score = -VALUE_MATE_THRESHOLD; score <= VALUE_MATE_THRESHOLD;
+         score += score > -2000 && score < 2000 ? 1 : 97) {
       const WinDrawLoss c = winDrawLoss(score, material);
       ASSERT_EQ(c.win + c.draw + c.loss, 1000) << score << " " << material;
       ASSERT_GE(c.draw, 0) << score << " " << material;
