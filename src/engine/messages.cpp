@@ -25,10 +25,16 @@ void MessageReporter::event(SearchEvent event, Move first, Move second) {
   if (event != SearchEvent::ITERATION_CANCELLED) printInfo(eventText(event, first, second));
 }
 
-void MessageReporter::staticEvaluation(Value score) {
+void MessageReporter::staticEvaluation(Value score, int material) {
   std::cout << OutputSync::Lock << "info score " << (isMateScore(score) ? "mate " : "cp ")
-            << (isMateScore(score) ? mateNumber(score) : int(score)) << std::endl
+            << (isMateScore(score) ? mateNumber(score) : int(score)) << wdlText(winDrawLoss(score, material))
+            << std::endl
             << OutputSync::Unlock;
+}
+
+std::string MessageReporter::wdlText(const WinDrawLoss& c) const {
+  if (!showWdl_) return "";
+  return " wdl " + std::to_string(c.win) + " " + std::to_string(c.draw) + " " + std::to_string(c.loss);
 }
 
 }  // namespace engine

@@ -60,6 +60,8 @@ void apply(const std::string& name, const std::vector<std::string>& tokens, Sess
     session->setMultiPV(settings::getInt("MultiPV"));
   } else if (is("Ponder")) {
     session->setPonderEnabled(settings::getBool("Ponder"));
+  } else if (is("UCI_ShowWDL")) {
+    session->setShowWinDrawLoss(settings::getBool("UCI_ShowWDL"));
   } else if (is("Clear Hash")) {
     session->clearHash();
   }

@@ -16,6 +16,8 @@ namespace engine {
 
 Session::Session(SearchReporter& reporter) : search_(std::make_unique<Search>()) { search_->reporter = &reporter; }
 
+void Session::setShowWinDrawLoss(bool on) { search_->reporter->showWinDrawLoss(on); }
+
 Session::~Session() {
   stop();
   game_.releaseRetired();

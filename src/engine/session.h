@@ -84,6 +84,9 @@ class Session {
   // Whether "bestmove" names a ponder move (the Ponder option).
   bool ponderEnabled() const { return ponderEnabled_; }
   void setPonderEnabled(bool on) { ponderEnabled_ = on; }
+  // Whether the reporter shows scores with their win/draw/loss chances (UCI_ShowWDL);
+  // may change during a search.
+  void setShowWinDrawLoss(bool on);
 
   // --- Console and debugging ---
   // Mean squared error between `result` and a logistic curve of the quiescence score,

@@ -39,6 +39,9 @@ void UCIReporter::iteration(const IterationReport& r) {
     out << " upperbound";
   else if (r.bound == InfoBound::LOWER)
     out << " lowerbound";
+  // A root without moves has its result already, whatever its score says.
+  const WinDrawLoss over = r.mated ? WinDrawLoss{0, 0, 1000} : WinDrawLoss{0, 1000, 0};
+  out << wdlText(r.bound == InfoBound::NO_MOVE ? over : winDrawLoss(r.score, r.material));
   out << " nodes " << r.nodes << " nps " << r.nodes * 1000 / uint64_t(r.elapsed) << " hashfull " << r.hashfull
       << " tbhits " << r.tbHits << " time " << r.elapsed;
   if (!pv.empty()) out << " pv " << pv;

@@ -31,6 +31,8 @@ struct IterationReport {
   int hashfull = 0;  // permille of the table used by this search
   uint64_t tbHits = 0;
   int64_t elapsed = 1;      // ms since the search started, at least 1
+  int material = 0;         // of the root, for the win/draw/loss chances (eval/wdl.h)
+  bool mated = false;       // a root without moves (InfoBound::NO_MOVE) is checkmate, not stalemate
   Move before = MOVE_NONE;  // a ponder search: the predicted move, shown in front of the line
   int pvLength = 0;
   Move pv[MAX_PLY + 1] = {};
@@ -68,8 +70,12 @@ class SearchReporter {
   virtual void iteration(const IterationReport& /*report*/) {}
   virtual void rootMove(const RootMoveReport& /*report*/) {}
   virtual void event(SearchEvent /*event*/, Move /*first*/ = MOVE_NONE, Move /*second*/ = MOVE_NONE) {}
-  // A depth-0 request: the static evaluation instead of a search.
-  virtual void staticEvaluation(Value /*score*/) {}
+  // A depth-0 request: the static evaluation instead of a search; `material` as in
+  // IterationReport.
+  virtual void staticEvaluation(Value /*score*/, int /*material*/) {}
+  // Whether scores are shown with their win/draw/loss chances (UCI_ShowWDL), by the
+  // reporters that can show them.
+  virtual void showWinDrawLoss(bool /*on*/) {}
 };
 
 // Mate number of a score for the information lines: moves to mate, negative when mated.

@@ -7,6 +7,7 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/wdl.h"
 #include "search/node.h"
 #include "search/tablebase_hooks.h"
 #include "search/transposition_table.h"
@@ -148,7 +149,7 @@ ValuedMove Search::think(const Position& position) {
     if (!decided && timeManager.depthLimit == 0) {
       bestMove = MOVE_NONE;
       bestScore = root.evaluate();
-      reporter->staticEvaluation(bestScore);
+      reporter->staticEvaluation(bestScore, wdlMaterial(root));
       waitWhilePondering();
       return makeValuedMove(bestMove, bestScore);
     }
@@ -321,6 +322,8 @@ void Search::reportLine(int line, InfoBound bound) {
   r.tbHits = tbHits;
   r.elapsed = elapsed;
   const Position& root = rootPosition.get();
+  r.material = wdlMaterial(root);
+  r.mated = bound == InfoBound::NO_MOVE && root.inCheck();
   if (pondering && root.lastMove) r.before = root.lastMove;
   r.pvLength = principalVariation(r.pv, iterationDepth);
   reporter->iteration(r);

@@ -50,6 +50,7 @@ Registry buildRegistry() {
   add<OptionString>(r, "BookFile", "book.bin");
   add<OptionCheck>(r, "OwnBook", "false");
   add<OptionString>(r, "UCI_Opponent", "");
+  add<OptionCheck>(r, "UCI_ShowWDL", "false");
   add<OptionSpin>(r, "Move Overhead", "0", "0", "60000");
   add<OptionSpin>(r, "Nodestime", "0", "0", "2147483647", true);
   add<OptionString>(r, "SyzygyPath", "");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "support/uci_client.h"
 
@@ -57,6 +58,7 @@ TEST(UciProcess, HandshakeListsIdentityAndOptions) {
       "option name UCI_AnalyseMode type check default false",
       "option name UCI_Chess960 type check default false",
       "option name UCI_Opponent type string",
+      "option name UCI_ShowWDL type check default false",
   };
   const size_t count = std::size(options);
   ASSERT_EQ(lines.size(), count + 4);
@@ -87,7 +89,7 @@ TEST(UciProcess, OptionsEdgeCases) {
   e.send("setoption name Threads value 100000");  // out of range: kept as given, the threads started are capped
   e.send("setoption name Threads value 1");
   e.send("setoption name Print Options");
-  auto lines = e.until("info string UCI_Opponent");
+  auto lines = e.until("info string UCI_ShowWDL");
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("info string Contempt 5000"));
   EXPECT_TRUE(has("info string OwnBook 0"));
@@ -107,7 +109,7 @@ TEST(UciProcess, OptionsEdgeCases) {
   EXPECT_EQ(e.line(), "info string Contempt set to 50");
   e.send("setoption name BookFile value");
   e.send("setoption name Print Options");
-  lines = e.until("info string UCI_Opponent");
+  lines = e.until("info string UCI_ShowWDL");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "info string BookFile "), lines.end());
 }
 
@@ -121,7 +123,7 @@ TEST(UciProcess, SettingsFileIsAppliedAtTheHandshake) {
   }
   UciEngine e({}, dir.string());
   e.send("setoption name Print Options");
-  auto lines = e.until("info string UCI_Opponent");
+  auto lines = e.until("info string UCI_ShowWDL");
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("info string Hash 16"));  // the handshake set 48, the test then 16
   EXPECT_TRUE(has("info string BookFile my book.bin"));
@@ -154,7 +156,7 @@ TEST(UciProcess, OptionNamesIgnoreCaseAndUnknownOnesAreReported) {
   for (const auto& c : cases) {
     e.send(c.set);
     e.send("setoption name print options");
-    auto lines = e.until("info string UCI_Opponent");
+    auto lines = e.until("info string UCI_ShowWDL");
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << c.set;
   }
   e.send("setoption name Threads value 1");
@@ -608,4 +610,48 @@ TEST(UciProcess, HelpersWithoutMemoryStayOut) {
   }
   engine.send("quit");
   EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// With UCI_ShowWDL every line with a score has "wdl W D L" right after the score and its
+// bound, adding up to 1000, and the last line the chances its position calls for; with
+// the option off no line has them.
+TEST(UciProcess, ShowWdlPutsTheChancesAfterTheScore) {
+  struct Case {
+    const char* position;
+    const char* go;
+    const char* lastWdl;  // of the last line with a score; null: any
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5", "go depth 9", nullptr},
+      {"position startpos", "go depth 0", nullptr},
+      {"position fen 7k/5K2/2p5/2P2R2/8/8/8/8 w - - 2 60", "go depth 6", "1000 0 0"},  // Rh5 mates
+      {"position fen 7k/5K2/2p5/2P4R/8/8/8/8 b - - 3 60", "go depth 6", "0 0 1000"},   // mated
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 6", "0 1000 0"},       // stalemate
+  };
+  const std::regex scored(" score (cp|mate) -?[0-9]+( upperbound| lowerbound)? wdl ([0-9]+) ([0-9]+) ([0-9]+)( |$)");
+  UciEngine e;
+  e.send("setoption name MultiPV value 2");
+  for (bool on : {true, false}) {
+    e.send(std::string("setoption name UCI_ShowWDL value ") + (on ? "true" : "false"));
+    for (const Case& c : cases) {
+      e.send(c.position);
+      e.send(c.go);
+      std::string last;
+      int scoredLines = 0;
+      for (const std::string& l : e.until("bestmove")) {
+        if (l.find(" score ") == std::string::npos) continue;
+        ++scoredLines;
+        std::smatch m;
+        if (!on) {
+          EXPECT_EQ(l.find("wdl"), std::string::npos) << l;
+          continue;
+        }
+        ASSERT_TRUE(std::regex_search(l, m, scored)) << l;
+        EXPECT_EQ(std::stoi(m[3]) + std::stoi(m[4]) + std::stoi(m[5]), 1000) << l;
+        last = std::string(m[3]) + " " + std::string(m[4]) + " " + std::string(m[5]);
+      }
+      EXPECT_GT(scoredLines, 0) << c.position;
+      if (on && c.lastWdl) EXPECT_EQ(last, c.lastWdl) << c.position;
+    }
+  }
 }
