@@ -651,7 +651,9 @@ TEST(UciProcess, ShowWdlPutsTheChancesAfterTheScore) {
         last = std::string(m[3]) + " " + std::string(m[4]) + " " + std::string(m[5]);
       }
       EXPECT_GT(scoredLines, 0) << c.position;
-      if (on && c.lastWdl) EXPECT_EQ(last, c.lastWdl) << c.position;
+      if (on && c.lastWdl) {
+        EXPECT_EQ(last, c.lastWdl) << c.position;
+      }
     }
   }
 }
