@@ -32,6 +32,7 @@ void Session::prepare(SearchRequest request) {
   s.holdResult.exchange(request.holdResult);
   s.stop.exchange(request.stopAtOnce);
   s.searchMoves = std::move(request.searchMoves);
+  s.strength = limitStrength_ ? strength::levelFor(elo_) : strength::Level{};
 }
 
 SearchResult Session::think() {
@@ -85,6 +86,11 @@ void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? sett
 void Session::setMultiPV(int lines) { search_->multiPV = std::max(1, lines); }
 
 int Session::multiPV() const { return search_->multiPV; }
+
+void Session::setStrengthLimit(bool on, int elo) {
+  limitStrength_ = on;
+  elo_ = elo;
+}
 
 void Session::clearHash() {
   transpositionTable.clear();

@@ -80,6 +80,9 @@ class Session {
   int multiPV() const;
   // Empties the transposition table and the pawn cache.
   void clearHash();
+  // The strength limit of the searches from the next one on (UCI_LimitStrength,
+  // UCI_Elo): off, or the level of the rating.
+  void setStrengthLimit(bool on, int elo);
   // Whether "bestmove" names a ponder move (the Ponder option).
   bool ponderEnabled() const { return ponderEnabled_; }
   void setPonderEnabled(bool on) { ponderEnabled_ = on; }
@@ -99,6 +102,8 @@ class Session {
   std::string bookFile_;
   const Position* root_ = nullptr;
   bool ponderEnabled_ = false;
+  bool limitStrength_ = false;
+  int elo_ = 0;
 };
 
 // --- What the options do: each option's one effect and its clamp. ---

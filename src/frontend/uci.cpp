@@ -51,7 +51,8 @@ bool UCIInterface::dispatch(const std::string& line) {
   if (command == "uci")
     handshake();
   else if (command == "isready") {
-    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth"}) engine::applyStoredOption(name, &session);
+    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth", "UCI_LimitStrength"})
+      engine::applyStoredOption(name, &session);
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
   } else if (command == "setoption")
     setOption(tokens);

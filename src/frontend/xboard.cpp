@@ -137,6 +137,11 @@ void XBoard::announceFeatures() const {
   feature("option=\"Contempt -spin 0 -1000 1000\"");
   feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
   feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
+  feature(std::string("option=\"UCI_LimitStrength -check ") + (settings::getBool("UCI_LimitStrength") ? "1" : "0") +
+          "\"");
+  const settings::Option* elo = settings::findOption("UCI_Elo");
+  feature("option=\"UCI_Elo -spin " + std::to_string(settings::getInt("UCI_Elo")) + " " + elo->min + " " + elo->max +
+          "\"");
   feature("done=1");
 }
 

@@ -125,6 +125,11 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     engine::setOption("BookFile", value, &session);
   } else if (name == "OwnBook") {
     engine::setOption("OwnBook", value == "1" ? "true" : "false", &session);
+  } else if (name == "UCI_LimitStrength") {
+    // Both are read only while a search is set up, under the lock held here.
+    engine::setOption("UCI_LimitStrength", value == "1" ? "true" : "false", &session);
+  } else if (name == "UCI_Elo") {
+    if (integer) engine::setOption("UCI_Elo", value, &session);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
     if (integer) engine::setMoveOverhead(*integer);
