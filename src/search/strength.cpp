@@ -16,7 +16,7 @@ struct Anchor {
   int margin;
 };
 constexpr Anchor ANCHORS[] = {
-    {MIN_ELO, 150, 250}, {1500, 400, 180}, {1800, 3000, 100}, {2100, 30000, 40}, {MAX_ELO, 400000, 0},
+    {MIN_ELO, 1300, 140}, {1500, 3700, 100}, {1800, 24000, 50}, {2100, 250000, 12}, {MAX_ELO, 600000, 0},
 };
 
 uint64_t mix(uint64_t x) {

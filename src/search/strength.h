@@ -11,7 +11,7 @@ namespace strength {
 // The rating range of the limit. The top is the engine's own strength at full power
 // on that scale (measured in matches at 10 s + 0.1 s); there the limit is off.
 constexpr int MIN_ELO = 1350;
-constexpr int MAX_ELO = 2300;
+constexpr int MAX_ELO = 2200;
 // Root lines compared while the margin leaves a choice.
 constexpr int MAX_LINES = 4;
 

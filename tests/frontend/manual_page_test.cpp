@@ -108,6 +108,6 @@ TEST(ManualPage, NamesTheVersionAndDocumentsEveryListedOption) {
       EXPECT_NE(text.find("range " + m[4].str() + " to " + m[5].str() + "."), std::string::npos) << text;
     }
   }
-  EXPECT_EQ(listed.size(), 13u);
+  EXPECT_EQ(listed.size(), 15u);
   for (const auto& [name, text] : documented) EXPECT_TRUE(listed.count(name)) << "not an option: " << name;
 }

@@ -11,9 +11,9 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   engine.send("xboard");
   engine.send("protover 2");
   Lines lines = engine.readUntil("feature done=1");
-  ASSERT_GE(lines.size(), 7u);
+  ASSERT_GE(lines.size(), 9u);
   EXPECT_TRUE(has(lines, "# Waiting (constructor)"));
-  Lines features(lines.end() - 7, lines.end());
+  Lines features(lines.end() - 9, lines.end());
   EXPECT_EQ(features[0],
             "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 "
             "myname=\"Quillfen " QUILLFEN_VERSION
@@ -24,15 +24,21 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   EXPECT_EQ(features[3], "feature option=\"Contempt -spin 0 -1000 1000\"");
   EXPECT_EQ(features[4], "feature option=\"BookFile -file book.bin\"");
   EXPECT_EQ(features[5], "feature option=\"OwnBook -check 0\"");
-  EXPECT_EQ(features[6], "feature done=1");
-  EXPECT_FALSE(anyStartsWith(Lines(lines.begin(), lines.end() - 7), "feature"));
+  EXPECT_EQ(features[6], "feature option=\"UCI_LimitStrength -check 0\"");
+  EXPECT_EQ(features[7], "feature option=\"UCI_Elo -spin 2200 1350 2200\"");
+  EXPECT_EQ(features[8], "feature done=1");
+  EXPECT_FALSE(anyStartsWith(Lines(lines.begin(), lines.end() - 9), "feature"));
 
   // The option commands change what the next announcement shows.
   engine.send("option MultiPV=3");
   engine.send("option OwnBook=1");
   engine.send("option BookFile=other.bin");
+  engine.send("option UCI_LimitStrength=1");
+  engine.send("option UCI_Elo=1600");
   engine.send("protover 2");
   lines = engine.readUntil("feature done=1");
+  EXPECT_TRUE(has(lines, "feature option=\"UCI_LimitStrength -check 1\""));
+  EXPECT_TRUE(has(lines, "feature option=\"UCI_Elo -spin 1600 1350 2200\""));
   EXPECT_TRUE(has(lines, "feature option=\"MultiPV -spin 3 1 216\""));
   EXPECT_TRUE(has(lines, "feature option=\"BookFile -file other.bin\""));
   EXPECT_TRUE(has(lines, "feature option=\"OwnBook -check 1\""));
