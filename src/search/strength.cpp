@@ -19,6 +19,9 @@ constexpr Anchor ANCHORS[] = {
     {MIN_ELO, 1300, 140}, {1500, 3700, 100}, {1800, 24000, 50}, {2100, 250000, 12}, {MAX_ELO, 600000, 0},
 };
 
+// Each line beyond the first takes this much margin to be worth its search.
+constexpr int MARGIN_PER_LINE = 15;
+
 uint64_t mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -39,7 +42,8 @@ Level levelFor(int elo) {
   level.limited = true;
   level.nodes = int64_t(lo.nodes * std::pow(hi->nodes / lo.nodes, t));
   level.margin = int(std::lround(lo.margin + (hi->margin - lo.margin) * t));
-  level.lines = level.margin > 0 ? MAX_LINES : 1;
+  // A narrow margin leaves little to choose from: fewer lines, and more depth for them.
+  level.lines = std::min(MAX_LINES, 1 + level.margin / MARGIN_PER_LINE);
   return level;
 }
 

@@ -12,7 +12,7 @@ namespace strength {
 // on that scale (measured in matches at 10 s + 0.1 s); there the limit is off.
 constexpr int MIN_ELO = 1350;
 constexpr int MAX_ELO = 2200;
-// Root lines compared while the margin leaves a choice.
+// Root lines compared at most, at the weak levels' wide margins.
 constexpr int MAX_LINES = 4;
 
 struct Level {
@@ -22,8 +22,8 @@ struct Level {
   int margin = 0;        // centipawns a line may lie below the best one and still be played
 };
 
-// The level of a rating, clamped to the range: a higher rating never gets fewer nodes
-// or a wider margin.
+// The level of a rating, clamped to the range: a higher rating never gets fewer nodes,
+// a wider margin or more lines.
 Level levelFor(int elo);
 
 // Which of `count` lines (scores best first) a level plays: each line within the margin

@@ -19,8 +19,8 @@ TEST(Strength, LevelsGrowWithTheRating) {
     ASSERT_TRUE(level.limited) << elo;
     EXPECT_GE(level.nodes, previous.nodes) << elo;
     EXPECT_LE(level.margin, previous.margin) << elo;
+    EXPECT_LE(level.lines, previous.lines) << elo;
     EXPECT_GE(level.lines, 1);
-    EXPECT_LE(level.lines, MAX_LINES);
     previous = level;
   }
   EXPECT_GT(levelFor(MAX_ELO - 1).nodes, 100 * levelFor(MIN_ELO).nodes);
