@@ -294,13 +294,15 @@ void Search::iterate(Value center, int maxDepth, bool report) {
   }
 }
 
-// Line `line` of the current iteration is complete; with the last one the iteration's
-// lines replace those of the one before.
+// Line `line` of the current iteration is complete; with the last one the level
+// chooses from, the iteration's lines replace those of the one before. Lines beyond
+// those (the user's MultiPV) are only shown.
 void Search::keepLine(int line) {
+  const int lines = std::min({int(strength.lines), strength::MAX_LINES, int(rootMoveCount)});
+  if (line >= lines) return;
   ScoredLine& kept = pendingLines[line];
   kept.score = scoreOf(rootMoves[line]);
   std::copy(std::begin(rootPV), std::end(rootPV), kept.pv);
-  const int lines = std::min<int>(searchedLines, rootMoveCount);
   if (line + 1 == lines) {
     std::copy(pendingLines, pendingLines + lines, completeLines);
     completeLineCount = lines;

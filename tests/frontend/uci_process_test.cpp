@@ -415,7 +415,7 @@ TEST(UciProcess, LimitedStrengthAnswersInTimeWithTheUsersLines) {
   UciEngine e;
   e.send("setoption name UCI_LimitStrength value true");
   e.send("setoption name UCI_Elo value 1350");
-  e.send("setoption name MultiPV value 2");
+  e.send("setoption name MultiPV value 6");  // more than the level compares
   e.send("setoption name Ponder value true");
   e.send("position startpos moves e2e4 e7e5 g1f3");
   e.send("go wtime 2000 btime 2000 winc 20 binc 20");
@@ -426,12 +426,12 @@ TEST(UciProcess, LimitedStrengthAnswersInTimeWithTheUsersLines) {
   ASSERT_FALSE(info.empty());
   // The node budget ends the search, well before the clock would.
   EXPECT_LT(std::stoi(info.back().substr(info.back().find(" time ") + 6)), 500) << info.back();
-  bool second = false;
+  bool sixth = false;
   for (const auto& l : info) {
-    EXPECT_EQ(l.find(" multipv 3 "), std::string::npos) << l;
-    second = second || l.find(" multipv 2 ") != std::string::npos;
+    EXPECT_EQ(l.find(" multipv 7 "), std::string::npos) << l;
+    sixth = sixth || l.find(" multipv 6 ") != std::string::npos;
   }
-  EXPECT_TRUE(second);
+  EXPECT_TRUE(sixth);
 
   e.send("setoption name UCI_LimitStrength value false");
   e.send("go depth 8");
