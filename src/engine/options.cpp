@@ -58,6 +58,8 @@ void apply(const std::string& name, const std::vector<std::string>& tokens, Sess
     return;
   } else if (is("MultiPV")) {
     session->setMultiPV(settings::getInt("MultiPV"));
+  } else if (is("UCI_LimitStrength") || is("UCI_Elo")) {
+    session->setStrengthLimit(settings::getBool("UCI_LimitStrength"), settings::getInt("UCI_Elo"));
   } else if (is("Ponder")) {
     session->setPonderEnabled(settings::getBool("Ponder"));
   } else if (is("UCI_ShowWDL")) {

@@ -37,6 +37,7 @@ void Session::prepare(SearchRequest request) {
   s.stop.exchange(request.stopAtOnce);
   s.searchMoves = std::move(request.searchMoves);
   s.multiPV = multiPV_;
+  s.strength = limitStrength_ ? strength::levelFor(elo_) : strength::Level{};
 }
 
 SearchResult Session::think() {
@@ -90,6 +91,11 @@ void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? sett
 void Session::setMultiPV(int lines) { multiPV_ = std::max(1, lines); }
 
 int Session::multiPV() const { return multiPV_; }
+
+void Session::setStrengthLimit(bool on, int elo) {
+  limitStrength_ = on;
+  elo_ = elo;
+}
 
 void Session::clearHash() {
   transpositionTable.clear();

@@ -81,6 +81,9 @@ class Session {
   int multiPV() const;
   // Empties the transposition table and the pawn cache.
   void clearHash();
+  // The strength limit of the searches from the next one on (UCI_LimitStrength,
+  // UCI_Elo): off, or the level of the rating.
+  void setStrengthLimit(bool on, int elo);
   // Whether "bestmove" names a ponder move (the Ponder option).
   bool ponderEnabled() const { return ponderEnabled_; }
   void setPonderEnabled(bool on) { ponderEnabled_ = on; }
@@ -104,6 +107,8 @@ class Session {
   const Position* root_ = nullptr;
   int multiPV_ = 1;
   std::atomic<bool> ponderEnabled_{false};  // read by the thread that prints the answer
+  bool limitStrength_ = false;
+  int elo_ = 0;
 };
 
 // --- What the options do: each option's one effect and its clamp. ---

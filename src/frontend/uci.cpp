@@ -52,7 +52,7 @@ bool UCIInterface::dispatch(const std::string& line) {
   if (command == "uci")
     handshake();
   else if (command == "isready") {
-    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth", "UCI_ShowWDL"})
+    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth", "UCI_ShowWDL", "UCI_LimitStrength"})
       engine::applyStoredOption(name, &session);
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
   } else if (command == "setoption")

@@ -142,6 +142,11 @@ void XBoard::announceFeatures() const {
   feature("option=\"SyzygyProbeLimit -spin " + std::to_string(settings::getInt("SyzygyProbeLimit")) + " 0 7\"");
   feature(std::string("option=\"Syzygy50MoveRule -check ") + (settings::getBool("Syzygy50MoveRule") ? "1" : "0") +
           "\"");
+  feature(std::string("option=\"UCI_LimitStrength -check ") + (settings::getBool("UCI_LimitStrength") ? "1" : "0") +
+          "\"");
+  const settings::Option* elo = settings::findOption("UCI_Elo");
+  feature("option=\"UCI_Elo -spin " + std::to_string(settings::getInt("UCI_Elo")) + " " + elo->min + " " + elo->max +
+          "\"");
   feature("done=1");
 }
 

@@ -137,6 +137,11 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
   } else if (name == "Syzygy50MoveRule") {
     quiesce(lock);
     engine::setOption("Syzygy50MoveRule", value == "1" ? "true" : "false", &session);
+  } else if (name == "UCI_LimitStrength") {
+    // Both are read only while a search is set up, under the lock held here.
+    engine::setOption("UCI_LimitStrength", value == "1" ? "true" : "false", &session);
+  } else if (name == "UCI_Elo") {
+    if (integer) engine::setOption("UCI_Elo", value, &session);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
     if (integer) engine::setMoveOverhead(*integer);

@@ -105,6 +105,10 @@ ValuedMove Search::think(const Position& position) {
   helpersRun = 0;
   mainCompletedDepth = 0;
   nextLimitCheck = 0;  // the first node looks at the limits
+  // A weaker level searches its lines on one thread, within its node budget.
+  searchedLines = strength.limited ? std::max<int32_t>(multiPV, strength.lines) : multiPV;
+  completeLineCount = 0;
+  if (strength.limited) timeManager.capNodes(strength.nodes);
 
   // Nothing to search: no legal move, or only one.
   if (rootMoveCount <= 0) {
@@ -158,7 +162,7 @@ ValuedMove Search::think(const Position& position) {
     // thread takes its pawn cache before the helpers take theirs.
     if (!decided) {
       reservePawnCache();
-      startHelpers(center);
+      if (!strength.limited) startHelpers(center);
       tableShared = !helperThreads.empty();
       iterate(center, timeManager.depthLimit, true);
       stop = true;
@@ -171,13 +175,14 @@ ValuedMove Search::think(const Position& position) {
   waitWhilePondering();
 
   // The variation's first move is the answer.
-  if (multiPV > 1 && firstLinePV[0]) {
+  if (searchedLines > 1 && firstLinePV[0]) {
     std::copy(std::begin(firstLinePV), std::end(firstLinePV), rootPV);
     for (int i = 0; i < rootMoveCount; ++i)
       if (moveOf(rootMoves[i]) == rootPV[0]) bestScore = scoreOf(rootMoves[i]);
     bestMove = rootPV[0];
     ponderMove = rootPV[1];
   }
+  if (strength.limited && completeLineCount > 0) playChosenLine();
   if (rootPV[0] && rootPV[0] != bestMove) {
     reporter->event(SearchEvent::PV_DIFFERS, rootPV[0], bestMove);
     bestMove = rootPV[0];
@@ -245,9 +250,9 @@ void Search::iterate(Value center, int maxDepth, bool report) {
     iterationDepth = d;
     searchersAt[d].fetch_add(1, std::memory_order_relaxed);
     int delta = 20;
-    for (int j = 0; j < multiPV && j < rootMoveCount; ++j) {
+    for (int j = 0; j < searchedLines && j < rootMoveCount; ++j) {
       int alpha = -VALUE_MATE, beta = VALUE_MATE;
-      if (d >= 5 && multiPV == 1 && std::abs(g) < 10000) {
+      if (d >= 5 && searchedLines == 1 && std::abs(g) < 10000) {
         alpha = std::max(g - delta, -int(VALUE_INFINITE));
         beta = std::min(g + delta, int(VALUE_INFINITE));
       }
@@ -267,9 +272,10 @@ void Search::iterate(Value center, int maxDepth, bool report) {
           bestScore = scoreOf(rootMoves[j]);
           g = scoreOf(rootMoves[j]);
           if (j == 0) mainCompletedDepth = d;
+          if (strength.limited) keepLine(j);
           break;
         }
-        if (report) reportLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
+        if (report && j < multiPV) reportLine(j, v >= beta ? InfoBound::LOWER : InfoBound::UPPER);
         if (v <= alpha && !pondering) timeManager.failLow = timeManager.lastDepth + 1;
         AspirationWindow w = widenWindow({alpha, beta, delta}, v);
         alpha = w.alpha;
@@ -285,17 +291,45 @@ void Search::iterate(Value center, int maxDepth, bool report) {
       else if (j == 0 && provenMate())
         stop = true;
       // Before the search's last line the helpers end, so that it counts all their nodes.
-      const bool lastLine = stop || (d == maxDepth && (j + 1 == multiPV || j + 1 == rootMoveCount));
+      const bool lastLine = stop || (d == maxDepth && (j + 1 == searchedLines || j + 1 == rootMoveCount));
       if (lastLine && !helperThreads.empty()) {
         stop = true;
         joinHelpers();
       }
-      if (report) reportLine(j, InfoBound::EXACT);
+      if (report && j < multiPV) reportLine(j, InfoBound::EXACT);
       if (stop) break;
     }
     searchersAt[d].fetch_sub(1, std::memory_order_relaxed);
     if (stop) break;
   }
+}
+
+// Line `line` of the current iteration is complete; with the last one the level
+// chooses from, the iteration's lines replace those of the one before. Lines beyond
+// those (the user's MultiPV) are only shown.
+void Search::keepLine(int line) {
+  const int lines = std::min({int(strength.lines), strength::MAX_LINES, int(rootMoveCount)});
+  if (line >= lines) return;
+  ScoredLine& kept = pendingLines[line];
+  kept.score = scoreOf(rootMoves[line]);
+  std::copy(std::begin(rootPV), std::end(rootPV), kept.pv);
+  if (line + 1 == lines) {
+    std::copy(pendingLines, pendingLines + lines, completeLines);
+    completeLineCount = lines;
+  }
+}
+
+// A weaker level's answer: one of the last complete iteration's lines, picked by its
+// margin, the same one for the same position and level.
+void Search::playChosenLine() {
+  int scores[strength::MAX_LINES];
+  for (int i = 0; i < completeLineCount; ++i) scores[i] = completeLines[i].score;
+  const uint64_t key = rootPosition.get().hashKey ^ uint64_t(strength.nodes);
+  const ScoredLine& line = completeLines[strength::chooseLine(strength, scores, completeLineCount, key)];
+  std::copy(std::begin(line.pv), std::end(line.pv), rootPV);
+  bestMove = line.pv[0];
+  bestScore = line.score;
+  ponderMove = line.pv[1];
 }
 
 // The move about to be searched at the root: a GUI shows it, or the analysis status.

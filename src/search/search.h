@@ -16,6 +16,7 @@
 #include "book/book.h"
 #include "search/report.h"
 #include "search/statistics.h"
+#include "search/strength.h"
 #include "search/timeman.h"
 
 // Room for a Position that is only ever copied into: constructing one reads a FEN,
@@ -92,6 +93,8 @@ struct Search {
   PositionBuffer rootPosition;
   std::vector<Move> searchMoves;
   int32_t multiPV = 1;
+  // Set before each search: off, or the budget and the choice of a weaker level.
+  strength::Level strength;
   TimeManager timeManager;
   std::mutex thinkLock;
   std::vector<std::thread> helperThreads;
@@ -119,6 +122,8 @@ struct Search {
   void startHelpers(Value center);
   void joinHelpers();
   void adoptDeeperHelperResult();
+  void keepLine(int line);
+  void playChosenLine();
   int helpersRun = 0;          // helpers started by the current search, whose nodes count
   int mainCompletedDepth = 0;  // the main thread's deepest iteration that ended inside its window
   // The table's key check of this search: lockless whenever helpers searched beside the
@@ -126,6 +131,18 @@ struct Search {
   bool sharedTable() const { return tableShared; }
   bool tableShared = false;
   Move firstLinePV[PV_LENGTH] = {};
+  // Lines searched each iteration: multiPV, or more under a strength limit, where only
+  // the first multiPV of them are reported.
+  int32_t searchedLines = 1;
+  // A weaker level's lines: those of the iteration in progress, and those of the last
+  // one that completed them all, from which it picks its move.
+  struct ScoredLine {
+    Value score;
+    Move pv[PV_LENGTH];
+  };
+  ScoredLine pendingLines[strength::MAX_LINES] = {};
+  ScoredLine completeLines[strength::MAX_LINES] = {};
+  int32_t completeLineCount = 0;
 };
 
 // An aspiration window around the last iteration's score. After a result v outside

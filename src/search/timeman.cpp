@@ -18,6 +18,7 @@ void TimeManager::initialise(const SearchLimits& limits) {
   increment = limits.increment;
   movesToGo = limits.movesToGo;
   nodeLimit = limits.nodes;
+  nodeCap = UNLIMITED;
   nodesTime = limits.nodesTime;
   mateLimit = std::max(limits.mate, 0);
   mode = TIME_CLOCK;
@@ -44,6 +45,11 @@ void TimeManager::initialise(const SearchLimits& limits) {
     hardDeadline = UNLIMITED;
     softDeadline = UNLIMITED;
   }
+}
+
+void TimeManager::capNodes(int64_t nodes) {
+  nodeCap = nodes;
+  nodeLimit = std::min(nodeLimit, nodes);
 }
 
 void TimeManager::allocate(bool clockGiven) {
@@ -131,6 +137,6 @@ void TimeManager::ponderHit(int64_t now) {
   if (mode != TIME_FIXED && now - lastIterationEnd < 2 * (lastIterationEnd - start)) {
     if (start + int64_t(double(lastIterationEnd - start) * iterationFactor()) >= softDeadline) hardDeadline = now;
   }
-  if (nodesTime > 0 && hardDeadline != UNLIMITED) nodeLimit = (hardDeadline - start) * nodesTime;
+  if (nodesTime > 0 && hardDeadline != UNLIMITED) nodeLimit = std::min(nodeCap, (hardDeadline - start) * nodesTime);
   if (singleLegalMove && mode >= TIME_SUDDEN_DEATH && mode <= TIME_FIXED) hardDeadline = now;
 }

@@ -60,6 +60,7 @@ struct TimeManager {
   int64_t lastIterationEnd = 0;
   int32_t nodesTime = 0;
   int32_t mateLimit = 0;
+  int64_t nodeCap = UNLIMITED;
   std::atomic<int64_t> hardDeadline{UNLIMITED};
   std::atomic<int64_t> softDeadline{UNLIMITED};
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
@@ -75,6 +76,9 @@ struct TimeManager {
   std::mutex historyLock;
 
   void initialise(const SearchLimits& limits);
+  // A budget of the engine's own on top of the request's limits (a weaker level's):
+  // the node limit stays at most `nodes`, also after a ponder hit.
+  void capNodes(int64_t nodes);
   // The opponent played the expected move: re-arm the deadlines from now.
   void ponderHit(int64_t now);
   // Called after each completed iteration; false means stop searching.

@@ -7,6 +7,7 @@
 #include "eval/draw.h"
 #include "eval/evaluate.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
 #include "util/output.h"
@@ -51,6 +52,9 @@ Registry buildRegistry() {
   add<OptionCheck>(r, "OwnBook", "false");
   add<OptionString>(r, "UCI_Opponent", "");
   add<OptionCheck>(r, "UCI_ShowWDL", "false");
+  add<OptionCheck>(r, "UCI_LimitStrength", "false");
+  add<OptionSpin>(r, "UCI_Elo", std::to_string(strength::MAX_ELO), std::to_string(strength::MIN_ELO),
+                  std::to_string(strength::MAX_ELO));
   add<OptionSpin>(r, "Move Overhead", "0", "0", "60000");
   add<OptionSpin>(r, "Nodestime", "0", "0", "2147483647", true);
   add<OptionString>(r, "SyzygyPath", "");

@@ -109,6 +109,6 @@ TEST(ManualPage, NamesTheVersionAndDocumentsEveryListedOption) {
     }
   }
   EXPECT_EQ(listed.size(), documented.size());
-  EXPECT_GE(listed.size(), 19u);
+  EXPECT_GE(listed.size(), 21u);
   for (const auto& [name, text] : documented) EXPECT_TRUE(listed.count(name)) << "not an option: " << name;
 }

@@ -27,3 +27,19 @@ TEST(SelfPlay, XBoardGamesWithRealClocksAndPondering) {
   EXPECT_EQ(plain.forfeits, 0);
   EXPECT_EQ(plain.illegal, 0);
 }
+
+// The weakest level keeps the clock, over both protocols, pondering in XBoard.
+TEST(SelfPlay, LimitedStrengthGamesWithRealClocks) {
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
+#endif
+  SelfPlayOutcome uci =
+      playSeries(1, 1000, 10, 120, Protocol::Uci, false,
+                 {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350", "isready"});
+  EXPECT_EQ(uci.forfeits, 0);
+  EXPECT_EQ(uci.illegal, 0);
+  SelfPlayOutcome xboard =
+      playSeries(1, 1000, 10, 120, Protocol::XBoard, true, {"option UCI_LimitStrength=1", "option UCI_Elo=1350"});
+  EXPECT_EQ(xboard.forfeits, 0);
+  EXPECT_EQ(xboard.illegal, 0);
+}

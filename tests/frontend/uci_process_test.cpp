@@ -57,6 +57,8 @@ TEST(UciProcess, HandshakeListsIdentityAndOptions) {
       nullptr,  // Threads: its default is the number of logical processors
       "option name UCI_AnalyseMode type check default false",
       "option name UCI_Chess960 type check default false",
+      "option name UCI_Elo type spin default 2200 min 1350 max 2200",
+      "option name UCI_LimitStrength type check default false",
       "option name UCI_Opponent type string",
       "option name UCI_ShowWDL type check default false",
   };
@@ -371,6 +373,40 @@ TEST(UciProcess, MultiPvPrintsThreeLinesPerDepth) {
   EXPECT_EQ(perDepth[0], 1);
   EXPECT_EQ(perDepth[1], 1);
   EXPECT_EQ(perDepth[2], 1);
+}
+
+// The weakest level under a short clock answers at once, still with the lines the
+// user asked for and a move to ponder on; switched off, it searches as deep as before.
+TEST(UciProcess, LimitedStrengthAnswersInTimeWithTheUsersLines) {
+#ifdef QUILLFEN_SLOW_BUILD
+  GTEST_SKIP() << "clocks are meaningless at sanitizer and debug speed";
+#endif
+  UciEngine e;
+  e.send("setoption name UCI_LimitStrength value true");
+  e.send("setoption name UCI_Elo value 1350");
+  e.send("setoption name MultiPV value 6");  // more than the level compares
+  e.send("setoption name Ponder value true");
+  e.send("position startpos moves e2e4 e7e5 g1f3");
+  e.send("go wtime 2000 btime 2000 winc 20 binc 20");
+  auto lines = e.until("bestmove", 5s);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
+  const auto info = infoDepthLines(lines);
+  ASSERT_FALSE(info.empty());
+  // The node budget ends the search, well before the clock would.
+  EXPECT_LT(std::stoi(info.back().substr(info.back().find(" time ") + 6)), 500) << info.back();
+  bool sixth = false;
+  for (const auto& l : info) {
+    EXPECT_EQ(l.find(" multipv 7 "), std::string::npos) << l;
+    sixth = sixth || l.find(" multipv 6 ") != std::string::npos;
+  }
+  EXPECT_TRUE(sixth);
+
+  e.send("setoption name UCI_LimitStrength value false");
+  e.send("go depth 8");
+  const auto full = infoDepthLines(e.until("bestmove"));
+  ASSERT_FALSE(full.empty());
+  EXPECT_TRUE(startsWith(full.back(), "info depth 8 ")) << full.back();
 }
 
 TEST(UciProcess, SearchMovesRestrictTheRoot) {

@@ -24,6 +24,8 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
       "feature option=\"BestBookMove -check 0\"",
       "feature option=\"SyzygyProbeLimit -spin 7 0 7\"",
       "feature option=\"Syzygy50MoveRule -check 1\"",
+      "feature option=\"UCI_LimitStrength -check 0\"",
+      "feature option=\"UCI_Elo -spin 2200 1350 2200\"",
       "feature done=1",
   };
   const long count = long(std::size(expected));
@@ -37,8 +39,12 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   engine.send("option MultiPV=3");
   engine.send("option OwnBook=1");
   engine.send("option BookFile=other.bin");
+  engine.send("option UCI_LimitStrength=1");
+  engine.send("option UCI_Elo=1600");
   engine.send("protover 2");
   lines = engine.readUntil("feature done=1");
+  EXPECT_TRUE(has(lines, "feature option=\"UCI_LimitStrength -check 1\""));
+  EXPECT_TRUE(has(lines, "feature option=\"UCI_Elo -spin 1600 1350 2200\""));
   EXPECT_TRUE(has(lines, "feature option=\"MultiPV -spin 3 1 216\""));
   EXPECT_TRUE(has(lines, "feature option=\"BookFile -file other.bin\""));
   EXPECT_TRUE(has(lines, "feature option=\"OwnBook -check 1\""));

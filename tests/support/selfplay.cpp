@@ -29,6 +29,7 @@ class Player {
   virtual std::optional<std::string> move(const std::vector<std::string>& game, const std::string& last,
                                           const int64_t clock[2], Color side, int incMs, milliseconds wait) = 0;
   virtual void endGame() {}
+  void send(const std::string& line) { engine_.send(line); }
   // What the engine printed while it was asked for its last move.
   const std::vector<std::string>& lastLines() const { return lines_; }
 
@@ -160,7 +161,8 @@ void playGame(Player* players[2], int baseMs, int incMs, int maxPlies, SelfPlayO
 
 }  // namespace
 
-SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Protocol protocol, bool ponder) {
+SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Protocol protocol, bool ponder,
+                           const std::vector<std::string>& setup) {
   const char* openings[] = {"", "e2e4 c7c5", "d2d4 g8f6 c2c4 e7e6", "e2e4 e7e5 g1f3 b8c6", "c2c4", "g1f3 d7d5"};
   std::unique_ptr<Player> a, b;
   if (protocol == Protocol::Uci) {
@@ -170,6 +172,8 @@ SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Proto
     a = std::make_unique<XBoardPlayer>(baseMs, incMs, ponder);
     b = std::make_unique<XBoardPlayer>(baseMs, incMs, ponder);
   }
+  for (const auto& line : setup)
+    for (Player* p : {a.get(), b.get()}) p->send(line);
   SelfPlayOutcome out;
   for (int g = 0; g < games; ++g) {
     Player* players[2] = {g % 2 ? b.get() : a.get(), g % 2 ? a.get() : b.get()};

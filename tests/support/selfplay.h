@@ -3,6 +3,9 @@
 // oversteps its clock.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct SelfPlayOutcome {
   int games = 0, forfeits = 0, illegal = 0, plies = 0;
 };
@@ -10,6 +13,7 @@ struct SelfPlayOutcome {
 enum class Protocol { Uci, XBoard };
 
 // Games at base + increment milliseconds, alternating colours and a few openings.
-// Over XBoard the engines ponder when `ponder` is set.
+// Over XBoard the engines ponder when `ponder` is set. Both engines get the protocol
+// lines of `setup` (options) before their first game.
 SelfPlayOutcome playSeries(int games, int baseMs, int incMs, int maxPlies, Protocol protocol = Protocol::Uci,
-                           bool ponder = false);
+                           bool ponder = false, const std::vector<std::string>& setup = {});
