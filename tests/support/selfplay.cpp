@@ -29,7 +29,7 @@ class Player {
   virtual std::optional<std::string> move(const std::vector<std::string>& game, const std::string& last,
                                           const int64_t clock[2], Color side, int incMs, milliseconds wait) = 0;
   virtual void endGame() {}
-  void send(const std::string& line) { engine_.send(line); }
+  virtual void send(const std::string& line) = 0;
   // What the engine printed while it was asked for its last move.
   const std::vector<std::string>& lastLines() const { return lines_; }
 
@@ -39,6 +39,7 @@ class Player {
 
 class UciPlayer : public Player {
  public:
+  void send(const std::string& line) override { engine_.send(line); }
   void newGame(const std::vector<std::string>&) override { engine_.send("ucinewgame"); }
   std::optional<std::string> move(const std::vector<std::string>& game, const std::string&, const int64_t clock[2],
                                   Color, int incMs, milliseconds wait) override {
@@ -60,6 +61,7 @@ class UciPlayer : public Player {
 // move, then "time", "otim" and the opponent's move, to which it answers by itself.
 class XBoardPlayer : public Player {
  public:
+  void send(const std::string& line) override { engine_.send(line); }
   XBoardPlayer(int baseMs, int incMs, bool ponder) : baseMs_(baseMs), incMs_(incMs), ponder_(ponder) {
     engine_.send("xboard");
     engine_.send("protover 2");
