@@ -13,7 +13,7 @@
 
 namespace engine {
 
-// The text of an event, or empty for one shown only by the protocols that show it.
+// The text of an event as the protocols show it (each decides which events it shows).
 std::string eventText(SearchEvent event, Move first, Move second);
 
 class MessageReporter : public SearchReporter {

@@ -83,7 +83,7 @@ void Session::endSearch() { search_->perSearchReset(); }
 
 void Session::newGame() {
   search_->newGameReset();
-  bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : "";
+  reloadBookFile();
 }
 
 void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : ""; }

@@ -40,7 +40,7 @@ struct SearchResult {
   Move best = MOVE_NONE;
   Move ponder = MOVE_NONE;  // from the last line shown, or the book; not yet checked for legality
   Value score = 0;
-  Move pv[32] = {};
+  Move pv[PV_LENGTH] = {};
 };
 
 class Session {

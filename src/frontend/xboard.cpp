@@ -136,17 +136,14 @@ void XBoard::announceFeatures() const {
   feature("option=\"MultiPV -spin " + std::to_string(session.multiPV()) + " 1 216\"");
   feature("option=\"Contempt -spin 0 -1000 1000\"");
   feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
-  feature(std::string("option=\"OwnBook -check ") + (settings::getBool("OwnBook") ? "1" : "0") + "\"");
-  feature("option=\"BookDepth -spin " + std::to_string(settings::getInt("BookDepth")) + " 0 1000\"");
-  feature(std::string("option=\"BestBookMove -check ") + (settings::getBool("BestBookMove") ? "1" : "0") + "\"");
-  feature("option=\"SyzygyProbeLimit -spin " + std::to_string(settings::getInt("SyzygyProbeLimit")) + " 0 7\"");
-  feature(std::string("option=\"Syzygy50MoveRule -check ") + (settings::getBool("Syzygy50MoveRule") ? "1" : "0") +
-          "\"");
-  feature(std::string("option=\"UCI_LimitStrength -check ") + (settings::getBool("UCI_LimitStrength") ? "1" : "0") +
-          "\"");
-  const settings::Option* elo = settings::findOption("UCI_Elo");
-  feature("option=\"UCI_Elo -spin " + std::to_string(settings::getInt("UCI_Elo")) + " " + elo->min + " " + elo->max +
-          "\"");
+  for (const char* name : STORED_OPTIONS) {
+    const settings::Option* option = settings::findOption(name);
+    if (option->type == settings::Check)
+      feature("option=\"" + option->name + " -check " + (settings::getBool(name) ? "1" : "0") + "\"");
+    else
+      feature("option=\"" + option->name + " -spin " + std::to_string(settings::getInt(name)) + " " + option->min +
+              " " + option->max + "\"");
+  }
   feature("done=1");
 }
 

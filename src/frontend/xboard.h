@@ -31,6 +31,11 @@ enum Mode : int32_t { Normal = 0, Force = 1, Analyze = 2 };
 enum EngineState : int32_t { Waiting = 0, Thinking = 1, Pondering = 2, Quit = 3 };
 static_assert(std::atomic<EngineState>::is_always_lock_free);
 
+// Stored options that XBoard announces with their stored values and sets through the
+// option binding ("option NAME=VALUE"), in the order they are announced.
+inline constexpr const char* STORED_OPTIONS[] = {
+    "OwnBook", "BookDepth", "BestBookMove", "SyzygyProbeLimit", "Syzygy50MoveRule", "UCI_LimitStrength", "UCI_Elo"};
+
 class XBoard {
  public:
   // Builds the session with the start position, then starts the engine thread (Waiting).
@@ -80,6 +85,7 @@ class XBoard {
   void setRating(Lock& lock, const Words& words);
   void setEgtPath(Lock& lock, const Words& words);
   void setXBoardOption(Lock& lock, const Words& words);
+  void setStoredOption(Lock& lock, const std::string& name, const std::string& value);
   void printStatusLine() const;
 
   // --- Engine thread (xboard_engine.cpp) ---

@@ -123,25 +123,8 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
   } else if (name == "BookFile") {
     // Both are read only while a search is set up, under the lock held here.
     engine::setOption("BookFile", value, &session);
-  } else if (name == "OwnBook") {
-    engine::setOption("OwnBook", value == "1" ? "true" : "false", &session);
-  } else if (name == "BookDepth") {
-    // Read only while a search is set up, under the lock held here.
-    if (integer) engine::setOption("BookDepth", std::to_string(std::clamp(*integer, 0, 1000)), &session);
-  } else if (name == "BestBookMove") {
-    engine::setOption("BestBookMove", value == "1" ? "true" : "false", &session);
-  } else if (name == "SyzygyProbeLimit") {
-    if (!integer) return;
-    quiesce(lock);
-    engine::setOption("SyzygyProbeLimit", std::to_string(std::clamp(*integer, 0, 7)), &session);
-  } else if (name == "Syzygy50MoveRule") {
-    quiesce(lock);
-    engine::setOption("Syzygy50MoveRule", value == "1" ? "true" : "false", &session);
-  } else if (name == "UCI_LimitStrength") {
-    // Both are read only while a search is set up, under the lock held here.
-    engine::setOption("UCI_LimitStrength", value == "1" ? "true" : "false", &session);
-  } else if (name == "UCI_Elo") {
-    if (integer) engine::setOption("UCI_Elo", value, &session);
+  } else if (std::find(std::begin(STORED_OPTIONS), std::end(STORED_OPTIONS), name) != std::end(STORED_OPTIONS)) {
+    setStoredOption(lock, name, value);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
     if (integer) engine::setMoveOverhead(*integer);
@@ -150,6 +133,24 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     quiesce(lock);
     engine::setSyzygyProbeDepth(*integer);
   }
+}
+
+// A check takes "1" for on and anything else for off; a spin takes an integer, held to
+// its range. Options that a running search reads are set only once it has stopped; the
+// others are read only while a search is set up, under the lock held here.
+void XBoard::setStoredOption(Lock& lock, const std::string& name, const std::string& value) {
+  const settings::Option* option = settings::findOption(name);
+  std::string text;
+  if (option->type == settings::Check) {
+    text = value == "1" ? "true" : "false";
+  } else {
+    const auto integer = numberOf<int32_t>(value);
+    const auto min = numberOf<int32_t>(option->min), max = numberOf<int32_t>(option->max);
+    if (!integer || !min || !max) return;
+    text = std::to_string(std::clamp(*integer, *min, *max));
+  }
+  if (engine::replacesSearchData(name)) quiesce(lock);
+  engine::setOption(name, text, &session);
 }
 
 TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {

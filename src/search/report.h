@@ -20,6 +20,9 @@ enum class InfoBound : int {
 // Largest ply of the tree; deeper nodes only evaluate. A reported line is never longer.
 constexpr int MAX_PLY = 127;
 
+// Moves kept of a line the search carries back up the tree (the answer's variation).
+constexpr int PV_LENGTH = 32;
+
 // One line of an iteration: scores from the side to move, nodes of every thread.
 struct IterationReport {
   int depth = 0;

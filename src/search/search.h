@@ -28,7 +28,6 @@ struct PositionBuffer {
   void assign(const Position& p) { std::memcpy(static_cast<void*>(bytes), &p, sizeof(Position)); }
 };
 
-constexpr int PV_LENGTH = 32;
 // Depth of the short search that scores a forced move in timed play.
 constexpr int FORCED_MOVE_DEPTH = 6;
 
