@@ -296,7 +296,10 @@ void Search::iterate(Value center, int maxDepth, bool report) {
         stop = true;
         joinHelpers();
       }
-      if (report && j < multiPV) reportLine(j, InfoBound::EXACT);
+      // An iteration that a helper's deeper line ended is not shown: that line is
+      // reported in its place, and the cut one has scores of moves not yet searched.
+      const bool replaced = stop && multiPV == 1 && helpersRun > 0 && deeperHelper();
+      if (report && j < multiPV && !replaced) reportLine(j, InfoBound::EXACT);
       if (stop) break;
     }
     searchersAt[d].fetch_sub(1, std::memory_order_relaxed);

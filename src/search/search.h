@@ -120,6 +120,7 @@ struct Search {
   void waitWhilePondering();
   void startHelpers(Value center);
   void joinHelpers();
+  const HelperThread* deeperHelper() const;
   void adoptDeeperHelperResult();
   void keepLine(int line);
   void playChosenLine();

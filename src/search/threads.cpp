@@ -122,9 +122,9 @@ Search::Cutoffs Search::cutoffs() const {
   return c;
 }
 
-// A helper that completed a deeper iteration than the main thread has the better
-// answer: its line becomes the search's, reported as that depth's line.
-void Search::adoptDeeperHelperResult() {
+// The helper, once every helper has ended, that completed the deepest iteration beyond
+// the main thread's (the better score among equals); null when none did.
+const HelperThread* Search::deeperHelper() const {
   const HelperThread* best = nullptr;
   for (int i = 0; i < helpersRun; ++i) {
     const HelperThread& h = *helpers[size_t(i)];
@@ -133,6 +133,13 @@ void Search::adoptDeeperHelperResult() {
         (h.completedDepth == best->completedDepth && h.score > best->score))
       best = &h;
   }
+  return best;
+}
+
+// A helper that completed a deeper iteration than the main thread has the better
+// answer: its line becomes the search's, reported as that depth's line.
+void Search::adoptDeeperHelperResult() {
+  const HelperThread* best = deeperHelper();
   if (!best) return;
   std::copy(best->pv, best->pv + PV_LENGTH, rootPV);
   bestMove = best->pv[0];

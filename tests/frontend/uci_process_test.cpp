@@ -627,6 +627,31 @@ TEST(UciProcess, FourThreadsSearchAndStop) {
   EXPECT_EQ(e.process().waitExit(10s), 0);
 }
 
+// With helpers a depth-limited search may end on a helper's completed line; the main
+// thread's cut iteration is then not shown beside it. Every search prints each depth's
+// exact line at most once, in order, and ends on the depth asked for. The race is the
+// threads', so this runs many searches.
+TEST(UciProcess, HelpersPrintEachDepthOnce) {
+  UciEngine e({"setoption name Threads value 8"});
+  const char* positions[] = {"startpos", "fen 3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1",
+                             "fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"};
+  for (int round = 0; round < 10; ++round)
+    for (const char* position : positions)
+      for (int depth = 1; depth <= 4; ++depth) {
+        e.send("ucinewgame");
+        const Lines lines = e.go(position, "depth " + std::to_string(depth), 10s);
+        ASSERT_FALSE(lines.empty()) << position << " depth " << depth;
+        int last = 0;
+        for (const auto& line : lines) {
+          if (!startsWith(line, "info depth ") || line.find("bound") != std::string::npos) continue;
+          const int d = std::stoi(line.substr(11));
+          EXPECT_GT(d, last) << position << " go depth " << depth << ": " << line;
+          last = d;
+        }
+        EXPECT_EQ(last, depth) << position;
+      }
+}
+
 // On a machine without the memory for every helper thread the search goes on with the
 // helpers that could be started, and the engine keeps running. Which allocation runs
 // out first depends on the threads' timing, so this catches a fault only now and then.
