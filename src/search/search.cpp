@@ -296,9 +296,9 @@ void Search::iterate(Value center, int maxDepth, bool report) {
         stop = true;
         joinHelpers();
       }
-      // An iteration that a helper's deeper line ended is not shown: that line is
-      // reported in its place, and the cut one has scores of moves not yet searched.
-      const bool replaced = stop && multiPV == 1 && helpersRun > 0 && deeperHelper();
+      // An iteration cut short is not shown when a helper's deeper line will be: that
+      // line is reported in its place, and the cut one has scores of moves not yet searched.
+      const bool replaced = stop && mainCompletedDepth < d && multiPV == 1 && deeperHelper();
       if (report && j < multiPV && !replaced) reportLine(j, InfoBound::EXACT);
       if (stop) break;
     }
