@@ -170,6 +170,21 @@ PawnEntry* probePawns(const Position& pos) {
   return &entry;
 }
 
+void borrowPawnCache(PawnCache& cache) {
+  if (!cache.emptied) {
+    std::memset(static_cast<void*>(cache.slots), 0, sizeof(cache.slots));
+    cache.generation = clearGeneration.load(std::memory_order_relaxed);
+    cache.emptied = true;
+  }
+  pawnCacheSlots = cache.slots;
+  threadGeneration = cache.generation;
+}
+
+void returnPawnCache(PawnCache& cache) {
+  cache.generation = threadGeneration;
+  pawnCacheSlots = nullptr;
+}
+
 void clearPawnCache() {
   clearGeneration.fetch_add(1, std::memory_order_relaxed);
   if (pawnCacheSlots) prepareSlots();

@@ -53,5 +53,20 @@ bool reservePawnCache();
 // Empties the calling thread's cache now and every other thread's at its next probe.
 void clearPawnCache();
 
+// A cache kept by an object that outlives the threads using it: a helper thread,
+// started anew for each search, borrows its slot's cache, so that it allocates
+// nothing and finds the structures of the searches before.
+struct PawnCache {
+  PawnEntry slots[PAWN_CACHE_SLOTS];
+  uint32_t generation = 0;  // the clear generation its slots follow
+  bool emptied = false;     // false until the slots were first emptied
+};
+
+// The calling thread probes into `cache` until it gives it back; a cache emptied by
+// clearPawnCache in between is emptied at the next probe. The thread must have no
+// cache of its own.
+void borrowPawnCache(PawnCache& cache);
+void returnPawnCache(PawnCache& cache);
+
 // The structure of the given pawn sets, written into `entry` (all but key and filled).
 void computePawnStructure(Bitboard whitePawns, Bitboard blackPawns, PawnEntry& entry);

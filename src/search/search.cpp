@@ -223,6 +223,15 @@ void Search::waitWhilePondering() {
   }
 }
 
+void sortByScore(ValuedMove* begin, ValuedMove* end) {
+  for (ValuedMove* i = begin + (begin != end); i < end; ++i) {
+    const ValuedMove m = *i;
+    ValuedMove* j = i;
+    for (; j > begin && scoreOf(j[-1]) < scoreOf(m); --j) *j = j[-1];
+    *j = m;
+  }
+}
+
 AspirationWindow widenWindow(AspirationWindow w, int v) {
   const int mid = (w.alpha + w.beta) / 2;
   if (v >= w.beta) {
@@ -262,8 +271,7 @@ void Search::iterate(Value center, int maxDepth, bool report) {
                                                                    rootMoveCount, j, rootPV, *historyBlock)
                                 : searchRoot<Variant::SINGLE>(*this, root, Value(alpha), Value(beta), d, rootMoves,
                                                               rootMoveCount, j, rootPV, *historyBlock);
-        std::stable_sort(rootMoves + j + 1, rootMoves + rootMoveCount,
-                         [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
+        sortByScore(rootMoves + j + 1, rootMoves + rootMoveCount);
         // A search stopped before its first move leaves no line; the last one stays.
         if (j == 0 && rootPV[0]) std::copy(std::begin(rootPV), std::end(rootPV), firstLinePV);
         if (stop) break;

@@ -14,6 +14,7 @@
 
 #include "board/position.h"
 #include "book/book.h"
+#include "eval/pawns.h"
 #include "search/report.h"
 #include "search/statistics.h"
 #include "search/strength.h"
@@ -32,13 +33,18 @@ struct PositionBuffer {
 constexpr int FORCED_MOVE_DEPTH = 6;
 
 // What a helper thread keeps between searches and what it leaves of the current one.
-// The main thread reads the result only after the helper has been joined.
+// The main thread reads the result only after the helper has been joined. The slot
+// outlives the thread started in it for each search and holds all the thread needs, so
+// that the thread allocates nothing while it searches.
 struct HelperThread {
   HistoryBlock block;          // ordering tables, aged at each search like the main thread's
+  PawnCache pawns;             // its pawn cache, kept across searches
   bool clearBeforeUse = true;  // a new block, or a new game: the helper empties the tables first
   int completedDepth = 0;      // deepest iteration that ended inside its window; 0: none
   Value score = 0;
   Move pv[PV_LENGTH] = {};
+  ValuedMove rootMoves[MAX_MOVES];  // its copy of the root moves, in its own order
+  int rootMoveCount = 0;
 };
 
 struct Search {
@@ -152,6 +158,10 @@ struct AspirationWindow {
 };
 AspirationWindow widenWindow(AspirationWindow w, int v);
 
+// Orders root moves by their scores, best first, keeping the order of equal ones (in
+// place: the search allocates nothing).
+void sortByScore(ValuedMove* begin, ValuedMove* end);
+
 // What every helper of a search is told when it starts.
 struct HelperPlan {
   int threads;       // search threads, the main one included
@@ -162,7 +172,7 @@ struct HelperPlan {
 
 // The body of a helper thread: its own iterative deepening over the root, with the
 // tables and the result slot of `helper`.
-void helperMain(Search* search, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves);
+void helperMain(Search* search, HelperThread* helper, HelperPlan plan);
 
 // Process-wide search parameters.
 extern int helperCount;       // helper threads started by the next search (Threads - 1)

@@ -19,10 +19,9 @@ int crowdLimit(int threads) { return std::max(1, threads / 4); }
 
 }  // namespace
 
-void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<ValuedMove> rootMoves) {
+void helperMain(Search* s, HelperThread* helper, HelperPlan plan) {
   HelperThread& h = *helper;
-  // Without memory for the pawn cache the helper simply does not take part.
-  if (!reservePawnCache()) return;
+  borrowPawnCache(h.pawns);
   if (h.clearBeforeUse)
     clearStatistics(h.block);
   else
@@ -32,8 +31,8 @@ void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<Va
 
   Move pv[PV_LENGTH] = {};
   const Position& root = s->rootPosition.get();
-  ValuedMove* moves = rootMoves.data();
-  const int count = int(rootMoves.size());
+  ValuedMove* moves = h.rootMoves;
+  const int count = h.rootMoveCount;
   const int maxDepth = plan.maxDepth;
   const int crowd = crowdLimit(plan.threads);
   int g = plan.center;
@@ -46,7 +45,7 @@ void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<Va
       w = {std::max(g - w.delta, -int(VALUE_INFINITE)), std::min(g + w.delta, int(VALUE_INFINITE)), w.delta};
     for (;;) {
       Value v = searchRoot<Variant::HELPER>(*s, root, Value(w.alpha), Value(w.beta), d, moves, count, 0, pv, h.block);
-      std::stable_sort(moves + 1, moves + count, [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
+      sortByScore(moves + 1, moves + count);
       if (s->stop.load(std::memory_order_relaxed)) break;
       if (w.alpha < v && v < w.beta) {
         g = v;
@@ -61,6 +60,7 @@ void helperMain(Search* s, HelperThread* helper, HelperPlan plan, std::vector<Va
     }
     s->searchersAt[d].fetch_sub(1, std::memory_order_relaxed);
   }
+  returnPawnCache(h.pawns);
 }
 
 void Search::startHelpers(Value center) {
@@ -77,18 +77,18 @@ void Search::startHelpers(Value center) {
       break;
     }
   }
-  // The helpers get their copy of the root moves before they start, while no one
-  // else writes the list.
-  std::vector<ValuedMove> moves(rootMoves, rootMoves + rootMoveCount);
   const int depthLimit = std::min<int>(timeManager.depthLimit, MAX_PLY + 1);
   const HelperPlan plan{int(helpers.size()) + 1, center, depthLimit, multiPV == 1 && depthLimit <= MAX_PLY};
   for (size_t i = 0; i < helpers.size(); ++i) {
     HelperThread* h = helpers[i].get();
     helperNodes(h->block).store(0, std::memory_order_relaxed);
     h->completedDepth = 0;
+    // Its copy of the root moves, made before it starts, while no one else writes the list.
+    std::copy(rootMoves, rootMoves + rootMoveCount, h->rootMoves);
+    h->rootMoveCount = rootMoveCount;
     // No thread or no memory for its start: search with the helpers that could be started.
     try {
-      helperThreads.emplace_back(helperMain, this, h, plan, moves);
+      helperThreads.emplace_back(helperMain, this, h, plan);
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -94,4 +95,37 @@ TEST(PawnCache, ConcurrentEvaluationsAgree) {
     });
   for (auto& th : threads) th.join();
   for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+// A cache lent to one thread after another (a helper slot's, one thread per search):
+// the next thread finds what the one before stored, and a clear in between empties it.
+TEST(PawnCache, ABorrowedCacheOutlivesItsThreads) {
+  auto pos = makePosition("4k3/pp3ppp/8/3p4/3P4/8/PP3PPP/4K3 w - - 0 1");
+  auto cache = std::make_unique<PawnCache>();
+  const PawnEntry* stored = nullptr;
+  auto inThread = [&](auto body) {
+    std::thread([&] {
+      borrowPawnCache(*cache);
+      body();
+      returnPawnCache(*cache);
+      EXPECT_EQ(pawnCacheSlots, nullptr);
+    }).join();
+  };
+  inThread([&] { stored = probePawns(*pos); });
+  ASSERT_GE(stored, cache->slots);
+  ASSERT_LT(stored, cache->slots + PAWN_CACHE_SLOTS);
+  inThread([&] {
+    EXPECT_TRUE(stored->filled);
+    EXPECT_EQ(probePawns(*pos), stored);
+  });
+  // A clear in between empties the cache at the next thread's first probe.
+  auto other = makePosition("4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+  ASSERT_NE(other->pawnKey & (PAWN_CACHE_SLOTS - 1), pos->pawnKey & (PAWN_CACHE_SLOTS - 1));
+  clearPawnCache();
+  inThread([&] {
+    probePawns(*other);
+    EXPECT_FALSE(stored->filled);
+    EXPECT_EQ(probePawns(*pos), stored);
+    EXPECT_EQ(stored->score, structureScore(*pos));
+  });
 }
