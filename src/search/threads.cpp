@@ -1,7 +1,8 @@
 // Helper threads: each runs its own iterative deepening over the root with its own
-// ordering tables (counter moves included); they share only the transposition table
-// and the stop flag with the main thread, and never print or read the clock. Each
-// counts its own nodes, and leaves its deepest completed iteration for the main thread.
+// ordering tables (counter moves included) and pawn cache; they share only the
+// transposition table and the stop flag with the main thread, and never print or read
+// the clock. Each counts its own nodes, and leaves its deepest completed iteration for
+// the main thread.
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -14,7 +15,8 @@ namespace {
 // Threads that may search one iteration depth at once: beyond that a helper moves on
 // to the next depth, so that the threads spread over the current depth and the ones
 // after it instead of repeating each other's work. A quarter of the threads: with four,
-// each depth has one searcher (time to depth 18 at four threads: 25% less than with two).
+// each depth has one searcher (time to depth 18 at four threads: 25% less than with two;
+// in games at four threads the two schedules were level).
 int crowdLimit(int threads) { return std::max(1, threads / 4); }
 
 }  // namespace
