@@ -33,30 +33,6 @@ constexpr int EXHAUSTED_BELOW = -31999;
 
 void setScore(ValuedMove& vm, int score) { vm = makeValuedMove(moveOf(vm), int16_t(score)); }
 
-// Higher scores first; stable: equal scores keep their order. Each entry's place is the
-// number of entries that go before it, counted by comparisons without branches (the
-// compiler turns the count into vector compares), which beats an insertion sort's
-// mispredicted shifts on lists of a few dozen moves.
-void stableSort(ValuedMove* begin, ValuedMove* end) {
-  constexpr int LANES = 8;
-  const int n = int(end - begin);
-  if (n < 2) return;
-  // Unique keys in the final order: the score, then the earlier entry.
-  int32_t keys[MAX_MOVES + LANES];
-  ValuedMove copy[MAX_MOVES];
-  const int padded = (n + LANES - 1) / LANES * LANES;
-  for (int i = 0; i < n; ++i) {
-    copy[i] = begin[i];
-    keys[i] = scoreOf(begin[i]) * 1024 - i;
-  }
-  for (int i = n; i < padded; ++i) keys[i] = INT32_MIN;
-  for (int i = 0; i < n; ++i) {
-    int before = 0;
-    for (int j = 0; j < padded; ++j) before += keys[j] > keys[i];
-    begin[before] = copy[i];
-  }
-}
-
 int captureScore(const Position& pos, Move m) {
   Piece victim = pos.board[moveTo(m)];
   int column = victim == BLANK || moveType(m) == ENPASSANT ? EMPTY_TARGET : typeOf(victim);
@@ -134,7 +110,7 @@ void scoreQuiets(Position& pos) {
   for (ValuedMove* p = first; p < last; ++p)
     if (scoreOf(*p) > 0) std::swap(*good++, *p);
   pos.goodQuietsEnd = good;
-  stableSort(first, good);
+  sortByScore(first, good);
 }
 
 // Captures and promotions first by the capture table, then the other evasions by history.
@@ -148,7 +124,7 @@ void scoreEvasions(Position& pos) {
   }
   if (!pos.history) {
     for (ValuedMove* p = first; p < last; ++p) setScore(*p, captureScore(pos, moveOf(*p)));
-    stableSort(first, last);
+    sortByScore(first, last);
     return;
   }
   for (ValuedMove* p = first; p < quiet; ++p) setScore(*p, captureScore(pos, moveOf(*p)));
@@ -156,8 +132,8 @@ void scoreEvasions(Position& pos) {
     Move m = moveOf(*p);
     setScore(*p, (*pos.history)[pos.board[moveFrom(m)]][moveFrom(m)][moveTo(m)]);
   }
-  stableSort(first, quiet);
-  stableSort(quiet, last);
+  sortByScore(first, quiet);
+  sortByScore(quiet, last);
 }
 
 // Knight, rook and bishop versions of every queen promotion in the list, appended in place
@@ -282,6 +258,30 @@ void startProgram(Position& pos, int program) {
 }
 
 }  // namespace
+
+// Higher scores first; stable: equal scores keep their order. Each entry's place is the
+// number of entries that go before it, counted by comparisons without branches (the
+// compiler turns the count into vector compares), which beats an insertion sort's
+// mispredicted shifts on lists of a few dozen moves.
+void sortByScore(ValuedMove* begin, ValuedMove* end) {
+  constexpr int LANES = 8;
+  const int n = int(end - begin);
+  if (n < 2) return;
+  // Unique keys in the final order: the score, then the earlier entry.
+  int32_t keys[MAX_MOVES + LANES];
+  ValuedMove copy[MAX_MOVES];
+  const int padded = (n + LANES - 1) / LANES * LANES;
+  for (int i = 0; i < n; ++i) {
+    copy[i] = begin[i];
+    keys[i] = scoreOf(begin[i]) * 1024 - i;
+  }
+  for (int i = n; i < padded; ++i) keys[i] = INT32_MIN;
+  for (int i = 0; i < n; ++i) {
+    int before = 0;
+    for (int j = 0; j < padded; ++j) before += keys[j] > keys[i];
+    begin[before] = copy[i];
+  }
+}
 
 void Position::initMainSearch(const HistoryTable* historyTable, const ContinuationTable* counterMoveTable,
                               const ContinuationTable* followupTable, Move* killerMoves, Move counter, Move hash) {

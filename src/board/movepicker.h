@@ -9,6 +9,10 @@
 #include "board/castling.h"
 #include "board/position.h"
 
+// Orders scored moves by score, highest first; equal scores keep their order. No
+// allocation: the picker's stages and the search's root lists use it.
+void sortByScore(ValuedMove* begin, ValuedMove* end);
+
 // Stage kinds, numbered as they are stored in the programs.
 enum PickerStage : uint8_t {
   STAGE_BAD_CAPTURES = 2,

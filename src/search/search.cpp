@@ -223,15 +223,6 @@ void Search::waitWhilePondering() {
   }
 }
 
-void sortByScore(ValuedMove* begin, ValuedMove* end) {
-  for (ValuedMove* i = begin + (begin != end); i < end; ++i) {
-    const ValuedMove m = *i;
-    ValuedMove* j = i;
-    for (; j > begin && scoreOf(j[-1]) < scoreOf(m); --j) *j = j[-1];
-    *j = m;
-  }
-}
-
 AspirationWindow widenWindow(AspirationWindow w, int v) {
   const int mid = (w.alpha + w.beta) / 2;
   if (v >= w.beta) {

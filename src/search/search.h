@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/movepicker.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "eval/pawns.h"
@@ -157,10 +158,6 @@ struct AspirationWindow {
   int alpha, beta, delta;
 };
 AspirationWindow widenWindow(AspirationWindow w, int v);
-
-// Orders root moves by their scores, best first, keeping the order of equal ones (in
-// place: the search allocates nothing).
-void sortByScore(ValuedMove* begin, ValuedMove* end);
 
 // What every helper of a search is told when it starts.
 struct HelperPlan {

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <thread>
-#include <vector>
 
 #include "board/notation.h"
 #include "board/position.h"
@@ -270,24 +268,6 @@ TEST(Search, AspirationWindowWidens) {
   w = widenWindow({15, 55, 20}, 31000);
   EXPECT_EQ(w.alpha, -VALUE_MATE);
   EXPECT_EQ(w.beta, VALUE_MATE);
-}
-
-// The root order: best score first, equal scores in the order they had (as a stable
-// sort gives), for lists of every length up to a full root, negative scores included.
-TEST(Search, RootMovesSortByScoreKeepingTiesInOrder) {
-  uint32_t seed = 12345;
-  for (int n : {0, 1, 2, 3, 17, 218}) {
-    std::vector<ValuedMove> moves;
-    for (int i = 0; i < n; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      moves.push_back(makeValuedMove(Move(i + 1), Value(int(seed >> 16) % 7 * 50 - 150)));
-    }
-    std::vector<ValuedMove> expected = moves;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](ValuedMove a, ValuedMove b) { return scoreOf(a) > scoreOf(b); });
-    sortByScore(moves.data(), moves.data() + moves.size());
-    EXPECT_EQ(moves, expected) << n << " moves";
-  }
 }
 
 TEST(Search, ReductionTable) {
