@@ -72,6 +72,14 @@ TEST(ManualPage, LintIsClean) {
   if (linters == 0) GTEST_SKIP() << "neither groff nor mandoc is installed";
 }
 
+// mandoc's style lint rejects input lines over 80 bytes; checked here too, so that a
+// machine without mandoc still catches them.
+TEST(ManualPage, NoLineIsLongerThan80Bytes) {
+  const std::vector<std::string> page = manualPage();
+  ASSERT_FALSE(page.empty());
+  for (size_t i = 0; i < page.size(); ++i) EXPECT_LE(page[i].size(), 80u) << "line " << i + 1 << ": " << page[i];
+}
+
 TEST(ManualPage, NamesTheVersionAndDocumentsEveryListedOption) {
   const std::vector<std::string> page = manualPage();
   ASSERT_FALSE(page.empty());
