@@ -13,7 +13,7 @@ calibration on it printed by score bins.
 
     python3 scripts/fit_wdl.py games.pgn [--holdout 0.2 | --test other.pgn] [--skip-plies 16]
 
-python-chess is taken from ../shared/tools/python-chess when it is there.
+Needs python-chess (`pip install chess`), or a copy of its source tree named by PYCHESS_DIR.
 """
 import argparse
 import math
@@ -22,8 +22,8 @@ import random
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "shared", "tools", "python-chess"))
+if os.environ.get("PYCHESS_DIR"):
+    sys.path.insert(0, os.environ["PYCHESS_DIR"])
 import chess  # noqa: E402
 import chess.pgn  # noqa: E402
 

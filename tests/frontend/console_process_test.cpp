@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "support/engine_process.h"
 
@@ -32,6 +34,23 @@ TEST(ConsoleProcess, HelpText) {
             "bench [<depth>]     Searches a fixed set of position at fixed depth <depth> (default depth is 11)");
   EXPECT_EQ(lines[13], "quit                Exits the program");
   EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// The licence the help names is the one the repository carries.
+TEST(ConsoleProcess, HelpNamesTheLicenceOfTheLicenceFile) {
+  EngineProcess engine;
+  engine.send("help");
+  engine.send("quit");
+  std::string help;
+  while (auto line = engine.readLine()) help += *line + "\n";
+  EXPECT_NE(help.find("MIT licence"), std::string::npos) << help;
+  std::ifstream file(QUILLFEN_TEST_DATA "/../../LICENSE");
+  ASSERT_TRUE(file) << "no LICENSE file at the repository's root";
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str().rfind("MIT License\n", 0), 0u);
+  EXPECT_NE(text.str().find("Copyright (c) "), std::string::npos);
+  EXPECT_NE(text.str().find(" Quillfen\n"), std::string::npos);
 }
 
 TEST(ConsoleProcess, UnknownLinesPrintNothingAndEndOfInputExitsCleanly) {
