@@ -104,7 +104,7 @@ TEST(XBoardProcess, UserMoveWhileWaitingMakesTheEngineAnswer) {
   ASSERT_TRUE(board.play("e2e4"));
   Lines lines = e.untilMove(board);
   EXPECT_TRUE(has(lines, "# Thinking (go)"));
-  // Thinking lines from depth 5, none beyond the depth limit.
+  // Thinking lines up to the depth limit, none beyond it.
   int deepest = 0;
   for (const auto& line : lines)
     if (Lines w = thinkingWords(line); !w.empty()) deepest = std::max(deepest, std::stoi(w[0]));
