@@ -6,7 +6,9 @@
 // Two threads share the object: the protocol thread reads standard input and runs
 // the commands, the engine thread runs the searches. Everything below is guarded by
 // engineMutex, which the engine thread never holds while it searches; the protocol
-// thread holds it for the whole of each command, so commands never wait for a search.
+// thread holds it for the whole of each command, so commands never wait for a search
+// to end by itself. Commands that stop a search wait (a moment) until it has returned,
+// and "ping" until the engine thread has done what the commands before it asked.
 #pragma once
 
 #include <atomic>
