@@ -12,9 +12,9 @@ namespace {
 
 // The variation as move texts, after the predicted move of a ponder search.
 template <typename Text>
-std::string lineText(const IterationReport& r, Text text) {
+std::string lineText(const IterationReport& r, Move before, Text text) {
   std::string out;
-  if (r.before) out = text(r.before) + " ";
+  if (before) out = text(before) + " ";
   for (int i = 0; i < r.pvLength; ++i) {
     if (i > 0) out += ' ';
     out += text(r.pv[i]);
@@ -25,7 +25,7 @@ std::string lineText(const IterationReport& r, Text text) {
 }  // namespace
 
 void UCIReporter::iteration(const IterationReport& r) {
-  const std::string pv = lineText(r, [](Move m) { return moveToText(m); });
+  const std::string pv = lineText(r, r.before, [](Move m) { return moveToText(m); });
   // A search stopped by the GUI before its first line has nothing to report; a root
   // without moves reports its score without a line.
   if (pv.empty() && r.bound != InfoBound::NO_MOVE) return;
@@ -71,7 +71,7 @@ void XBoardReporter::iteration(const IterationReport& r) {
   const int score = s > VALUE_MATE_THRESHOLD    ? 100000 + mateNumber(s)
                     : s < -VALUE_MATE_THRESHOLD ? -100000 + mateNumber(s)
                                                 : s;
-  const std::string pv = lineText(r, [](Move m) { return moveToXBoardText(m); });
+  const std::string pv = lineText(r, predicted_, [](Move m) { return moveToXBoardText(m); });
   const char* mark = r.bound == InfoBound::UPPER ? "?" : r.bound == InfoBound::LOWER ? "!" : " ";
   std::cout << OutputSync::Lock << r.depth << ' ' << score << ' ' << r.elapsed / 10 << ' ' << r.nodes << ' ' << pv
             << mark << std::endl
@@ -97,6 +97,11 @@ void XBoardReporter::event(SearchEvent event, Move first, Move second) {
 std::string XBoardReporter::statusLine() const {
   std::lock_guard<std::mutex> guard(statusLock_);
   return statusLine_;
+}
+
+void XBoardReporter::clearStatusLine() {
+  std::lock_guard<std::mutex> guard(statusLock_);
+  statusLine_.clear();
 }
 
 }  // namespace cecp

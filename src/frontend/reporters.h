@@ -22,15 +22,21 @@ class XBoardReporter : public engine::MessageReporter {
  public:
   // "post" and "nopost": switched by the protocol thread, also during a search.
   void setPost(bool on) { post_ = on; }
-  bool showsIteration(int depth) const override { return post_ && depth >= 5; }
+  // A ponder search's lines start from the predicted move until the opponent plays it,
+  // also the last line of one stopped without that.
+  void setPredictedMove(Move move) { predicted_ = move; }
+  bool showsIteration(int) const override { return post_; }
   void iteration(const IterationReport& r) override;
   // In an analysis: the status line that "." prints.
   void rootMove(const RootMoveReport& r) override;
   void event(SearchEvent event, Move first, Move second) override;
   std::string statusLine() const;
+  // A new search: the last one's status is no longer news.
+  void clearStatusLine();
 
  private:
   std::atomic<bool> post_{false};
+  std::atomic<Move> predicted_{MOVE_NONE};
   mutable std::mutex statusLock_;
   std::string statusLine_;
 };

@@ -27,9 +27,7 @@ void XBoard::loop(std::istream& in) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.compare(0, 4, "ping") == 0) {
-      // Answered before anything else, also while the engine thinks.
-      line[1] = 'o';
-      std::cout << OutputSync::Lock << printable(line) << std::endl << OutputSync::Unlock;
+      answerPing(std::move(line));
       continue;
     }
     if (!dispatch(line)) return;
@@ -37,7 +35,7 @@ void XBoard::loop(std::istream& in) {
 }
 
 // Commands: protover new variant usermove go force exit ? analyze playother draw time
-// otim level st sd setboard undo remove hard easy post nopost include memory cores
+// otim level st sd nps setboard undo remove hard easy post nopost include memory cores
 // option rating egtpath quit, and "." (the analysis status). A bare move is taken as
 // "usermove"; anything else is ignored.
 bool XBoard::dispatch(const std::string& line) {
@@ -63,11 +61,11 @@ bool XBoard::dispatch(const std::string& line) {
       // Exactly one move: without one, or with more words, the line is malformed and ignored.
       {"usermove",
        [](XBoard& x, Request& r) {
-         if (r.words.size() == 2) x.userMove(r.words[1]);
+         if (r.words.size() == 2) x.userMove(r.lock, r.words[1]);
        }},
       {"go", [](XBoard& x, Request&) { x.go(); }},
-      {"force", [](XBoard& x, Request&) { x.enterForceMode(); }},
-      {"exit", [](XBoard& x, Request&) { x.enterForceMode(); }},
+      {"force", [](XBoard& x, Request& r) { x.enterForceMode(r.lock); }},
+      {"exit", [](XBoard& x, Request& r) { x.enterForceMode(r.lock); }},
       {"?", [](XBoard& x, Request&) { x.moveNow(); }},
       {"analyze", [](XBoard& x, Request&) { x.analyze(); }},
       {"playother", [](XBoard& x, Request&) { x.setEngineColor(opponent(x.engineColor)); }},
@@ -77,11 +75,12 @@ bool XBoard::dispatch(const std::string& line) {
       {"level", [](XBoard& x, Request& r) { x.setLevel(r.words); }},
       {"st", [](XBoard& x, Request& r) { x.setMoveTime(r.words); }},
       {"sd", [](XBoard& x, Request& r) { x.setDepth(r.words); }},
+      {"nps", [](XBoard& x, Request& r) { x.setNodeRate(r.words); }},
       {"setboard", [](XBoard& x, Request& r) { x.setBoard(r.lock, r.line); }},
       {"undo", [](XBoard& x, Request&) { x.undo(1); }},
       {"remove", [](XBoard& x, Request&) { x.undo(2); }},
       {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
-      {"easy", [](XBoard& x, Request&) { x.stopPondering(); }},
+      {"easy", [](XBoard& x, Request& r) { x.stopPondering(r.lock); }},
       {"post", [](XBoard& x, Request&) { x.reporter.setPost(true); }},
       {"nopost", [](XBoard& x, Request&) { x.reporter.setPost(false); }},
       {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
@@ -100,7 +99,7 @@ bool XBoard::dispatch(const std::string& line) {
     break;
   }
   // A move without "usermove", as older clients send it.
-  if (!known && words.size() == 1 && xboardTextToMove(command, head())) userMove(command);
+  if (!known && words.size() == 1 && xboardTextToMove(command, head())) userMove(lock, command);
 
   if (paused) {
     paused = false;
@@ -130,7 +129,7 @@ void XBoard::announceFeatures() const {
   auto feature = [](const std::string& text) {
     std::cout << OutputSync::Lock << "feature " << text << std::endl << OutputSync::Unlock;
   };
-  feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 myname=\"" + engineName() +
+  feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 nps=1 myname=\"" + engineName() +
           "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
   feature("option=\"Clear Hash -button\"");
   feature("option=\"MultiPV -spin " + std::to_string(session.multiPV()) + " 1 216\"");
@@ -147,13 +146,42 @@ void XBoard::announceFeatures() const {
   feature("done=1");
 }
 
-void XBoard::printStatusLine() const {
-  std::cout << OutputSync::Lock << reporter.statusLine() << std::endl << OutputSync::Unlock;
+// "pong" tells the GUI that everything before "ping" is done: a move being thought
+// about has been played, a stopped search has printed its last line. A ponder search,
+// an analysis or a search without any limit goes on: it does not hold the answer.
+void XBoard::answerPing(std::string line) {
+  Lock lock(engineMutex);
+  engineProgress.wait(lock, [this] { return settled(); });
+  line[1] = 'o';
+  std::cout << OutputSync::Lock << printable(line) << std::endl << OutputSync::Unlock;
 }
 
-void XBoard::enterForceMode() {
+bool XBoard::settled() const {
+  if (engineState == Quit) return true;
+  if (!searching) return engineState == Waiting;
+  return !searchStopped && (engineState == Pondering || mode == Analyze || openEnded);
+}
+
+void XBoard::endSearch(Lock& lock) {
   stopSearch();
+  if (!searching) return;
+  const uint64_t running = searchesDone;
+  // The engine thread gives the lock up only to sleep or to search again: once the
+  // stopped search has returned, the lock comes back after its result is dealt with.
+  engineProgress.wait(lock, [&] { return searchesDone != running; });
+}
+
+// The status of the analysis running now; nothing outside an analysis.
+void XBoard::printStatusLine() const {
+  if (mode != Analyze) return;
+  const std::string status = reporter.statusLine();
+  if (!status.empty()) std::cout << OutputSync::Lock << status << std::endl << OutputSync::Unlock;
+}
+
+// The search running now ends (a move being thought about is not played).
+void XBoard::enterForceMode(Lock& lock) {
   mode = Force;
+  endSearch(lock);
 }
 
 void XBoard::setEngineColor(Color color) {
@@ -170,12 +198,12 @@ void XBoard::moveNow() {
 }
 
 // Pondering off; a ponder search running now ends at once (the game goes on).
-void XBoard::stopPondering() {
+void XBoard::stopPondering(Lock& lock) {
   ponderEnabled = false;
   if (engineState != Pondering) return;
   setState(Waiting, "# Waiting (easy)");
   ponderAbandoned = true;  // its cut-short result answers no move that follows
-  stopSearch();
+  endSearch(lock);
 }
 
 void XBoard::setState(EngineState state, const char* line) {
@@ -191,7 +219,7 @@ void XBoard::quiesce(Lock& lock) {
   // again. One already stopped ("?", or at its own end) keeps its result.
   if (searching && engineState == Thinking && !session.stopping()) searchInterrupted = true;
   stopSearch();
-  searchDone.wait(lock, [this] { return !searching; });
+  engineProgress.wait(lock, [this] { return !searching; });
 }
 
 }  // namespace cecp

@@ -6,7 +6,9 @@
 // Two threads share the object: the protocol thread reads standard input and runs
 // the commands, the engine thread runs the searches. Everything below is guarded by
 // engineMutex, which the engine thread never holds while it searches; the protocol
-// thread holds it for the whole of each command, so commands never wait for a search.
+// thread holds it for the whole of each command, so commands never wait for a search
+// to end by itself. Commands that stop a search wait (a moment) until it has returned,
+// and "ping" until the engine thread has done what the commands before it asked.
 #pragma once
 
 #include <atomic>
@@ -45,7 +47,8 @@ class XBoard {
   XBoard(const XBoard&) = delete;
   XBoard& operator=(const XBoard&) = delete;
 
-  // Reads commands until "quit" or the end of input; "ping" is answered at once.
+  // Reads commands until "quit" or the end of input; "ping" is answered once the
+  // commands before it are done (a ponder search or an analysis goes on meanwhile).
   void loop(std::istream& in);
   // Runs one command line; false after "quit".
   bool dispatch(const std::string& line);
@@ -66,9 +69,9 @@ class XBoard {
   void announceFeatures() const;
   void newGame(Lock& lock);
   void setVariant(Lock& lock, const Words& words);
-  void userMove(const std::string& text);
+  void userMove(Lock& lock, const std::string& text);
   void go();
-  void enterForceMode();
+  void enterForceMode(Lock& lock);
   void moveNow();
   void setEngineColor(Color color);
   void analyze();
@@ -80,6 +83,7 @@ class XBoard {
   void setLevel(const Words& words);
   void setMoveTime(const Words& words);
   void setDepth(const Words& words);
+  void setNodeRate(const Words& words);
   void setMemory(Lock& lock, const Words& words);
   void setCores(Lock& lock, const Words& words);
   void setRating(Lock& lock, const Words& words);
@@ -87,6 +91,7 @@ class XBoard {
   void setXBoardOption(Lock& lock, const Words& words);
   void setStoredOption(Lock& lock, const std::string& name, const std::string& value);
   void printStatusLine() const;
+  void answerPing(std::string line);
 
   // --- Engine thread (xboard_engine.cpp) ---
   void run();
@@ -100,12 +105,21 @@ class XBoard {
   engine::SearchRequest searchRequest(bool ponder, int64_t start);
   TimeControlState timeControlState(bool ponder, int64_t start) const;
   void ponderHit();
-  void stopPondering();
+  void stopPondering(Lock& lock);
   engine::SearchResult searchUnlocked(Lock& lock, engine::SearchRequest request);
 
   // --- Shared helpers ---
   // Clears the search's pondering (and result-holding) flag and sets its stop flag.
-  void stopSearch() { session.stop(); }
+  void stopSearch() {
+    session.stop();
+    if (searching) searchStopped = true;
+  }
+  // Stops the running search and waits until it has returned and the engine thread has
+  // dealt with its result, so that its last lines come before anything that follows.
+  void endSearch(Lock& lock);
+  // Whether the engine thread has done what the commands so far asked of it: it waits,
+  // or runs a search that only a command ends (pondering, analysis, no limit at all).
+  bool settled() const;
   // Stores a state the engine thread must act on and wakes it; never leaves Quit.
   void setState(EngineState state, const char* line);
   // Stops any running search and waits until the engine thread has left it; until the
@@ -131,6 +145,7 @@ class XBoard {
   int32_t movesPerSession = 0;
   int32_t moveTime = 0;
   int32_t depthLimit = 128;
+  int32_t nodeRate = 0;  // "nps": nodes per second of the clock; 0: the clock is time
   std::condition_variable wakeUp;
   std::mutex engineMutex;
   std::atomic<bool> ponderEnabled{false};
@@ -143,6 +158,9 @@ class XBoard {
   // Counts every change of the game: a result is played only into the game it was computed for.
   uint64_t gameVersion = 0;
   bool searching = false;       // the engine thread is inside a search
+  bool searchStopped = false;   // a command (or "?" before its start) stopped the running search
+  bool openEnded = false;       // the running search has no limit: it ends only when told to
+  uint64_t searchesDone = 0;    // searches that have returned
   bool paused = false;          // a command has the engine thread held between searches
   bool moveNowPending = false;  // "?" came before the search it stops had started
   // A command changed a setting under the running search: its result is not played,
@@ -155,7 +173,8 @@ class XBoard {
   std::optional<Resume> resumed;  // the interrupted search's game and start
   int64_t ponderHitAt = 0;
   bool ponderAbandoned = false;  // "easy" ended the running ponder search
-  std::condition_variable searchDone;
+  // The engine thread has moved on: a search started or returned, or it goes to sleep.
+  std::condition_variable engineProgress;
   // Moves given by "include" for the next search.
   std::vector<Move> includedMoves;
 };

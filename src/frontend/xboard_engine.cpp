@@ -25,6 +25,7 @@ void printLine(const std::string& line) { std::cout << OutputSync::Lock << line 
 void XBoard::run() {
   Lock lock(engineMutex);
   for (;;) {
+    engineProgress.notify_all();  // a command waiting for the engine thread looks again
     wakeUp.wait(lock, [this] { return engineState == Quit || (engineState != Waiting && !paused); });
     const int32_t state = engineState;
     if (state == Quit) return;
@@ -36,13 +37,19 @@ void XBoard::run() {
 }
 
 engine::SearchResult XBoard::searchUnlocked(Lock& lock, engine::SearchRequest request) {
+  // Only a command ends an infinite search in play, as it ends a ponder search or an analysis.
+  openEnded = request.limits.mode == TIME_INFINITE && request.limits.depth >= 128;
+  searchStopped = request.stopAtOnce;
   session.prepare(std::move(request));
+  reporter.clearStatusLine();
   searching = true;
+  engineProgress.notify_all();
   lock.unlock();
   engine::SearchResult answer = session.think();
   lock.lock();
   searching = false;
-  searchDone.notify_all();
+  ++searchesDone;
+  engineProgress.notify_all();
   return answer;
 }
 
@@ -117,7 +124,9 @@ void XBoard::ponder(Lock& lock) {
   request.root = &game().ponderPosition(ponderMove);
   request.historyPlies = game().plies() + 1;
 
+  reporter.setPredictedMove(guess);
   result = searchUnlocked(lock, std::move(request));
+  reporter.setPredictedMove(MOVE_NONE);
   if (engineState == Quit) return;
 
   // A hit: the predicted move is the one (and only) change since the search started.

@@ -63,7 +63,7 @@ void XBoard::setBoard(Lock& lock, const std::string& line) {
   if (mode == Analyze) go();
 }
 
-void XBoard::userMove(const std::string& text) {
+void XBoard::userMove(Lock& lock, const std::string& text) {
   const Move m = legalXBoardMove(text, head());
   if (m) {
     playMove(m);
@@ -77,7 +77,8 @@ void XBoard::userMove(const std::string& text) {
         setState(Thinking, "# Thinking (usermove)");
         ponderHit();
       } else {
-        stopSearch();
+        // A miss: the ponder search's last line comes before the search of the real move.
+        endSearch(lock);
       }
     } else if (engineState == Waiting) {
       go();

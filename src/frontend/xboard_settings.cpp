@@ -42,7 +42,7 @@ void XBoard::setTime(const Words& words, bool own) {
   clocks[own ? engineColor : opponent(engineColor)] = ms;
   if (own && engineState == Pondering) {
     // The clock after a ponder hit cannot be longer than what is left now.
-    session.limitDeadline(currentTime() + ms - moveOverhead);
+    session.limitDeadline(currentTime() + clockUnits(ms, nodeRate) - moveOverhead);
   }
 }
 
@@ -60,6 +60,11 @@ void XBoard::setMoveTime(const Words& words) {
   moveTime = *ms;
   increment = 0;
   movesPerSession = 0;
+}
+
+// "nps N": N nodes for each second of the clock from the next search on; 0 for time.
+void XBoard::setNodeRate(const Words& words) {
+  if (auto rate = argument<int32_t>(words, 1); rate && *rate >= 0) nodeRate = *rate;
 }
 
 // A depth below 1 would leave the engine without a move to play.
@@ -165,7 +170,8 @@ TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {
           .ownMovesPlayed = movesOfSide(game().plies(), Color(head().sideToMove), engineColor),
           .ownClock = clocks[engineColor],
           .start = start,
-          .ponder = ponder};
+          .ponder = ponder,
+          .nodeRate = nodeRate};
 }
 
 engine::SearchRequest XBoard::searchRequest(bool ponder, int64_t start) {
@@ -183,6 +189,7 @@ engine::SearchRequest XBoard::searchRequest(bool ponder, int64_t start) {
 // the GUI has reported the clock again with the opponent's move, and the deadlines
 // are computed anew from it before the hit moves them to now.
 void XBoard::ponderHit() {
+  reporter.setPredictedMove(MOVE_NONE);  // the lines are the real game's from here
   const int64_t now = currentTime();
   ponderHitAt = now;
   session.ponderHit(searchLimits(timeControlState(true, session.searchStart())), now);

@@ -124,8 +124,10 @@ bool TimeManager::continueSearch(int depth, ValuedMove best, int64_t nodes, int6
     if (now >= soft) return false;
     return start + int64_t(double(now - start) * f) <= soft;
   }
+  // The nodes count as the clock: the nodes so far, times the factor, must fit the
+  // soft budget (the clock's pace says nothing about a budget of nodes).
   if (nodes >= (soft - start) * nodesTime) return false;
-  return double(nodes) <= double(now - start) * f * nodesTime;
+  return double(nodes) * f <= double(soft - start) * nodesTime;
 }
 
 void TimeManager::ponderHit(int64_t now) {

@@ -139,7 +139,7 @@ TEST(XBoardGui, NewGameRemovesTheDepthLimit) {
   e.send("sd 2");
   e.send("st 1");
   e.send("usermove e2e4");
-  EXPECT_EQ(deepestThinkingLine(e.until("move ")), 0);  // lines start at depth 5
+  EXPECT_EQ(deepestThinkingLine(e.until("move ")), 2);  // a line for every depth, to the limit
   e.until("# Waiting");
   e.send("new");
   e.send("st 1");

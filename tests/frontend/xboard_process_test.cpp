@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "support/xboard_client.h"
 
 using namespace std::chrono_literals;
@@ -12,7 +16,7 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
   engine.send("protover 2");
   Lines lines = engine.readUntil("feature done=1");
   const char* expected[] = {
-      "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 "
+      "feature ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 nps=1 "
       "myname=\"Quillfen " QUILLFEN_VERSION
       "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"",
       "feature option=\"Clear Hash -button\"",
@@ -100,7 +104,7 @@ TEST(XBoardProcess, UserMoveWhileWaitingMakesTheEngineAnswer) {
   ASSERT_TRUE(board.play("e2e4"));
   Lines lines = e.untilMove(board);
   EXPECT_TRUE(has(lines, "# Thinking (go)"));
-  // Thinking lines from depth 5, none beyond the depth limit.
+  // Thinking lines up to the depth limit, none beyond it.
   int deepest = 0;
   for (const auto& line : lines)
     if (Lines w = thinkingWords(line); !w.empty()) deepest = std::max(deepest, std::stoi(w[0]));
@@ -170,8 +174,8 @@ TEST(XBoardProcess, AnalyzeShowsStatusAndNeverMoves) {
   e.send("force");
   e.send("usermove e2e4");
   e.sync();
-  e.send(".");  // no analysis yet: an empty status line
-  EXPECT_EQ(e.sync().front(), "");
+  e.send(".");                     // no analysis: no status line, not even an empty one
+  EXPECT_EQ(e.sync().size(), 1u);  // the pong alone
   e.send("analyze");
   Lines lines = e.until("# Thinking (go)");
   // Wait for the first thinking line, so that the root moves are being reported.
@@ -194,6 +198,8 @@ TEST(XBoardProcess, AnalyzeShowsStatusAndNeverMoves) {
   EXPECT_FALSE(anyStartsWith(lines, "move "));
   lines = e.process().readFor(300ms);
   EXPECT_FALSE(anyStartsWith(lines, "move "));
+  e.send(".");  // the analysis is over: its status is no longer shown
+  EXPECT_EQ(e.sync().size(), 1u);
 }
 
 TEST(XBoardProcess, PonderHitAnswersWithoutANewSearchAndAMissSearchesAgain) {
@@ -549,4 +555,135 @@ TEST(XBoardProcess, BookAndTablebasesFromTheGui) {
   e.send("sd 4");
   e.send("usermove e2e4");
   EXPECT_FALSE(has(e.until("move "), "# Book move"));
+}
+
+// "pong" says that everything before "ping" is done: a search that a command stopped
+// has printed its last line, a move being thought about has been played.
+TEST(XBoardProcess, PongComesOnlyAfterTheCommandsBeforeItAreDone) {
+  // The thinking line a search stopped in its iteration prints last: the ponder
+  // search's starts from the move it predicted.
+  struct Case {
+    const char* stop;
+    const char* waiting;  // the state line before the pong
+  } cases[] = {{"easy", "# Waiting (easy)"}, {"force", "# Waiting (force)"}};
+  for (const Case& c : cases) {
+    XBoardEngine e;
+    Board board;
+    for (const char* line : {"new", "post", "hard", "level 0 0:20 0.2", "time 600", "otim 600", "go"}) e.send(line);
+    e.untilMove(board);
+    e.until("# Pondering (run1)");
+    std::string predicted;
+    while (predicted.empty()) {
+      auto line = e.process().readLine(20s);
+      ASSERT_TRUE(line) << c.stop;
+      if (Lines w = thinkingWords(*line); !w.empty()) predicted = w[4];
+    }
+    std::this_thread::sleep_for(300ms);  // into a later iteration
+    e.send(c.stop);
+    Lines lines = e.sync();
+    EXPECT_TRUE(has(lines, c.waiting)) << c.stop;
+    size_t cancelled = indexOf(lines, "# Iteration cancelled!");
+    ASSERT_LT(cancelled + 1, lines.size()) << c.stop << ": the stopped iteration's line before the pong";
+    Lines cut = thinkingWords(lines[cancelled + 1]);
+    ASSERT_FALSE(cut.empty()) << lines[cancelled + 1];
+    EXPECT_EQ(cut[4], predicted) << c.stop;
+    // Nothing of the ponder search comes later, not after the next search starts either.
+    Lines late = e.process().readFor(500ms);
+    EXPECT_TRUE(late.empty()) << c.stop << ": " << late.front();
+    // Every line of the next search starts with a move of the real game.
+    const std::string reply = board.legal()[0] == predicted ? board.legal()[1] : board.legal()[0];
+    e.send("usermove " + reply);
+    if (std::string(c.stop) == "force") e.send("go");
+    ASSERT_TRUE(board.play(reply));
+    const Lines legal = board.legal();
+    for (const auto& line : e.untilMove(board)) {
+      if (Lines w = thinkingWords(line); !w.empty()) {
+        EXPECT_TRUE(has(legal, w[4])) << c.stop << ": " << line;
+      }
+    }
+  }
+
+  // While the engine thinks on its move the pong waits for the move.
+  XBoardEngine e;
+  Board board;
+  for (const char* line : {"new", "st 0.5", "go"}) e.send(line);
+  Lines lines = e.sync();
+  EXPECT_LT(indexOf(lines, "move " + moveIn(lines)), lines.size() - 1);
+  ASSERT_TRUE(board.play(moveIn(lines)));
+
+  // An analysis left with "exit" has shown its last line before the pong.
+  for (const char* line : {"force", "post", "analyze"}) e.send(line);
+  while (true) {
+    auto line = e.process().readLine(20s);
+    ASSERT_TRUE(line);
+    if (!thinkingWords(*line).empty()) break;
+  }
+  std::this_thread::sleep_for(200ms);
+  e.send("exit");
+  lines = e.sync();
+  EXPECT_TRUE(has(lines, "# Iteration cancelled!"));
+  EXPECT_TRUE(e.process().readFor(500ms).empty());
+}
+
+// Thinking lines at every depth while "post" is on, none with "nopost".
+TEST(XBoardProcess, ThinkingIsPostedFromTheFirstDepth) {
+  XBoardEngine e;
+  for (const char* line : {"new", "force", "sd 3", "post", "go"}) e.send(line);
+  Board board;
+  Lines lines = e.untilMove(board);
+  std::vector<int> depths;
+  for (const auto& line : lines)
+    if (Lines w = thinkingWords(line); !w.empty()) depths.push_back(std::stoi(w[0]));
+  EXPECT_EQ(depths, (std::vector<int>{1, 2, 3}));
+  e.until("# Waiting");
+  for (const char* line : {"nopost", "usermove e7e5"}) e.send(line);
+  ASSERT_TRUE(board.play("e7e5"));
+  for (const auto& line : e.untilMove(board)) EXPECT_TRUE(thinkingWords(line).empty()) << line;
+}
+
+// "nps N" makes a second of the clock N nodes, as node-limited play sends it
+// ("nps 1", "st NODES"); "nps 0" gives the clock back its time.
+TEST(XBoardProcess, NodeRateTurnsTheClockIntoNodes) {
+  XBoardEngine e;
+  EXPECT_TRUE(std::any_of(e.features.begin(), e.features.end(),
+                          [](const std::string& l) { return l.find(" nps=1 ") != std::string::npos; }));
+  struct Case {
+    std::vector<std::string> lines;
+    uint64_t most;   // nodes the move may take
+    uint64_t least;  // and takes at least
+  } cases[] = {
+      {{"nps 1", "st 5000"}, 5000, 2500},
+      {{"nps 1", "st 20000"}, 20000, 10000},
+      // 3 seconds of a clock at 2000 nodes a second: 6000 nodes to share out over 40 moves.
+      {{"nps 2000", "level 40 0:03 0", "time 300", "otim 300"}, 6000, 1},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    for (const char* line : {"new", "force", "post"}) e.send(line);
+    for (const auto& line : c.lines) e.send(line);
+    e.send("go");
+    // Before "nps" was known the clock said 5000 seconds.
+    Lines lines = e.untilMove(board, 10s);
+    uint64_t nodes = 0;
+    for (const auto& line : lines)
+      if (Lines w = thinkingWords(line); !w.empty()) nodes = std::stoull(w[3]);
+    EXPECT_LE(nodes, c.most + c.most / 100) << c.lines[1];  // the count may pass the limit by a node or so
+    EXPECT_GE(nodes, c.least) << c.lines[1];
+    e.until("# Waiting");
+  }
+  // Back to time: half a second, far more than 5000 nodes.
+  for (const char* line : {"new", "force", "post", "nps 0", "st 0.5", "go"}) e.send(line);
+  Board board;
+  uint64_t nodes = 0;
+  for (const auto& line : e.untilMove(board))
+    if (Lines w = thinkingWords(line); !w.empty()) nodes = std::stoull(w[3]);
+  EXPECT_GT(nodes, 20000u);
+  // A rate that is not a non-negative whole number is ignored.
+  for (const char* line : {"nps -1", "nps x", "nps", "nps 1.5"}) e.send(line);
+  for (const char* line : {"new", "force", "st 0.5", "go"}) e.send(line);
+  Board second;
+  nodes = 0;
+  for (const auto& line : e.untilMove(second))
+    if (Lines w = thinkingWords(line); !w.empty()) nodes = std::stoull(w[3]);
+  EXPECT_GT(nodes, 20000u);
 }

@@ -80,6 +80,51 @@ TEST(XBoardTime, LimitsOfOneSearch) {
     EXPECT_EQ(l.depth, c.depth) << c.name;
   }
 
+  // With a node rate the clock counts nodes: a move time is a node limit, a clock is
+  // shared out in the nodes-time mode; a rate of 0 leaves the clock as time.
+  struct {
+    const char* name;
+    TimeControlState state;
+    TimeMode mode;
+    int time, increment;
+    int64_t nodes;
+    int nodesTime;
+  } rates[] = {
+      {"nps 1, st 5000", {.moveTime = 5000000, .nodeRate = 1}, TIME_FIXED, 5000, 0, 5000, 1},
+      {"nps 1000, st 2, clock 1 s",
+       {.moveTime = 2000, .ownClock = 1000, .nodeRate = 1000},
+       TIME_FIXED,
+       1000,
+       0,
+       1000,
+       1},
+      {"nps 2000, clock 3 s + 0.5 s",
+       {.increment = 500, .ownClock = 3000, .nodeRate = 2000},
+       TIME_CLOCK,
+       6000,
+       1000,
+       UNLIMITED,
+       1},
+      {"nps 1, clock 0.2 s: a node", {.ownClock = 200, .nodeRate = 1}, TIME_CLOCK, 1, 0, UNLIMITED, 1},
+      {"nps 10^9, huge clock",
+       {.ownClock = int64_t(1) << 40, .nodeRate = 1000000000},
+       TIME_CLOCK,
+       INT32_MAX,
+       0,
+       UNLIMITED,
+       1},
+      {"nps 0", {.moveTime = 2000, .nodeRate = 0}, TIME_FIXED, 2000, 0, UNLIMITED, 0},
+      {"nps 1, analysis", {.analyzing = true, .moveTime = 2000, .nodeRate = 1}, TIME_INFINITE, 0, 0, UNLIMITED, 0},
+  };
+  for (const auto& c : rates) {
+    SearchLimits l = searchLimits(c.state);
+    EXPECT_EQ(l.mode, c.mode) << c.name;
+    EXPECT_EQ(l.time, c.time) << c.name;
+    EXPECT_EQ(l.increment, c.increment) << c.name;
+    EXPECT_EQ(l.nodes, c.nodes) << c.name;
+    EXPECT_EQ(l.nodesTime, c.nodesTime) << c.name;
+  }
+
   // Handed to the time manager, the level gives a clock with moves to go and no increment.
   TimeManager tm;
   tm.initialise(searchLimits({.movesPerSession = 40, .ownClock = 300000}));

@@ -93,6 +93,13 @@ TEST_F(TimeManagerTest, NodesTimeTurnsTheDeadlineIntoANodeLimit) {
   tm.initialise({.mode = TIME_CLOCK, .time = 2100, .increment = 1, .start = T0, .nodesTime = 1000});
   EXPECT_EQ(tm.hardDeadline - T0, 2000);
   EXPECT_EQ(tm.nodeLimit, 2'000'000);
+
+  // A new iteration starts while the nodes so far, times the factor, fit the soft
+  // budget in nodes, however fast the clock runs: 30 moves to go in 60000 nodes give 2000.
+  tm.initialise({.mode = TIME_CLOCK, .time = 60000, .movesToGo = 30, .start = T0, .nodesTime = 1});
+  EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 1000, T0 + 1));
+  EXPECT_FALSE(tm.continueSearch(2, best(2, 10), 1001, T0 + 2));
+  EXPECT_TRUE(tm.continueSearch(1, best(1, 10), 100, T0 + 5000));
 }
 
 TEST_F(TimeManagerTest, IterationsStartOnlyWhenTheyFitTheSoftDeadline) {
