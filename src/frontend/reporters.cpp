@@ -25,7 +25,9 @@ std::string lineText(const IterationReport& r, Move before, Text text) {
 }  // namespace
 
 void UCIReporter::iteration(const IterationReport& r) {
-  const std::string pv = lineText(r, r.before, [](Move m) { return moveToText(m); });
+  // A UCI ponder search runs on the GUI's position, which already holds the predicted
+  // move: its line starts from there, unlike XBoard's, whose engine made that move itself.
+  const std::string pv = lineText(r, MOVE_NONE, [](Move m) { return moveToText(m); });
   // A search stopped by the GUI before its first line has nothing to report; a root
   // without moves reports its score without a line.
   if (pv.empty() && r.bound != InfoBound::NO_MOVE) return;

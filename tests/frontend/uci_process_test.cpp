@@ -348,6 +348,9 @@ TEST(UciProcess, PonderThenPonderhitOrStop) {
   auto lines = e.until("bestmove", 5s);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
+  // The GUI's position already holds the predicted move: the lines start after it.
+  lines.insert(lines.begin(), early.begin(), early.end());
+  for (const auto& l : lines) EXPECT_EQ(l.find(" pv e7e5"), std::string::npos) << l;
 
   e.send("position startpos moves e2e4 e7e5 g1f3");
   e.send("go ponder wtime 3000 btime 3000");
@@ -355,6 +358,7 @@ TEST(UciProcess, PonderThenPonderhitOrStop) {
   e.send("stop");
   lines = e.until("bestmove", 2s);
   ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) EXPECT_EQ(l.find(" pv g1f3"), std::string::npos) << l;
 }
 
 TEST(UciProcess, MultiPvPrintsThreeLinesPerDepth) {
