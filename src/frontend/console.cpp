@@ -44,9 +44,7 @@ void printHelp() {
       {"position <fen>", "Sets the engine's position using the FEN-String <fen>"},
       {"perft <depth>", "Calculates the Perft count of depth <depth> for the current position"},
       {"divide <depth>", "Calculates the Perft count at depth <depth> - 1 for all legal moves"},
-      {"bench [<depth>]",
-       "Searches a fixed set of position at fixed depth <depth> (default depth is 11); a file name after the depth "
-       "searches the file's FENs instead"},
+      {"bench [<depth>]", "Searches a fixed set of position at fixed depth <depth> (default depth is 11)"},
       {"print", "Outputs the internal board with some information like evaluation and hash keys"},
       {"help", "Prints out this help lines"},
       {"quit", "Exits the program"},

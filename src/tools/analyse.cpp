@@ -551,7 +551,8 @@ int runAnalyser(const std::vector<std::string>& args) {
       Position check;
       if (r.kind == EpdRecord::POSITION && !setStart(check, line)) r.kind = EpdRecord::UNREADABLE;
     }
-    if (std::none_of(records.begin(), records.end(), [](const EpdRecord& r) { return r.kind == EpdRecord::POSITION; })) {
+    if (std::none_of(records.begin(), records.end(),
+                     [](const EpdRecord& r) { return r.kind == EpdRecord::POSITION; })) {
       std::cerr << "analyse: " << shown(o.input) << " is not an EPD file: no line is a position\n";
       return 2;
     }
@@ -632,7 +633,6 @@ int runAnalyser(const std::vector<std::string>& args) {
     return 2;
   }
   if (problems > 0)
-    std::cerr << "analyse: " << problems << (o.format == "pgn" ? " game(s)" : " line(s)")
-              << " not analysed in full\n";
+    std::cerr << "analyse: " << problems << (o.format == "pgn" ? " game(s)" : " line(s)") << " not analysed in full\n";
   return problems > 0 ? 1 : 0;
 }

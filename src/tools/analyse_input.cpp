@@ -14,8 +14,8 @@ bool looksLikeText(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == 0) return false;
-    control += (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v') ||
-               byte == 0x7F;
+    control +=
+        (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v') || byte == 0x7F;
   }
   return control * 100 <= text.size();
 }

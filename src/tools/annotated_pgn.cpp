@@ -95,7 +95,8 @@ std::string withEval(const std::string& comment, const std::string& eval) {
   const size_t first = comment.find_first_not_of(' ');
   const bool lead = !comment.empty() && comment.front() == ' ';
   const bool trail = !comment.empty() && comment.back() == ' ';
-  const std::string body = first == std::string::npos ? "" : comment.substr(first, comment.find_last_not_of(' ') + 1 - first);
+  const std::string body =
+      first == std::string::npos ? "" : comment.substr(first, comment.find_last_not_of(' ') + 1 - first);
   return std::string(lead ? " " : "") + "[%eval " + eval + "]" + (body.empty() ? "" : " " + body) + (trail ? " " : "");
 }
 
