@@ -58,14 +58,15 @@ constexpr const char* USAGE =
     "                  of K, are the output of the whole file\n"
     "  --quiet         no progress lines on standard error\n"
     "\n"
-    "Every problem is named on standard error. A game with an illegal move is analysed\n"
-    "up to it and comes back whole, with a comment where the analysis stopped; an EPD\n"
-    "line that is no position comes back as written, with an error operation.\n"
+    "Every problem is named on standard error. A game with an illegal move is\n"
+    "analysed up to it and comes back whole, with a comment where the analysis\n"
+    "stopped; an EPD line that is no position comes back as written, with an\n"
+    "error operation.\n"
     "\n"
-    "Exit status: 0 every game or line analysed; 1 the output is written, but some\n"
-    "games or lines could not be analysed (whole or in part); 2 bad arguments, or an\n"
-    "input that is missing, empty, a directory or no PGN or EPD file, or an output\n"
-    "that could not be written.\n";
+    "Exit status: 0 every game or line analysed; 1 the output is written, but\n"
+    "some games or lines were not analysed (in full); 2 bad arguments, an input\n"
+    "that is missing, empty, a directory or no PGN or EPD file, an output that\n"
+    "could not be written, or a worker that failed.\n";
 
 struct Options {
   std::string input;
