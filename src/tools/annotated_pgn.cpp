@@ -8,12 +8,13 @@ namespace {
 // The movetext, broken into lines of at most 79 characters between words.
 class Wrapper {
  public:
-  // Breaks between words, not inside a "[%command value]".
+  // Breaks between words, never inside a comment: a reader keeps a comment's line
+  // breaks, and a clock or an evaluation must stay in one piece.
   void phrase(const std::string& text) {
     std::string w;
     int depth = 0;
     for (char c : text) {
-      depth += (c == '[') - (c == ']');
+      depth += (c == '{') - (c == '}');
       if (c == ' ' && depth <= 0) {
         if (!w.empty()) word(w);
         w.clear();
