@@ -30,6 +30,7 @@ std::vector<std::string> splitOperations(std::string_view text) {
 
 std::vector<EpdRecord> parseEpd(std::string_view text) {
   std::vector<EpdRecord> records;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   std::istringstream in{std::string(text)};
   for (std::string raw; std::getline(in, raw);) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
