@@ -22,6 +22,7 @@
 #include "tools/analyse.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
+#include "util/number.h"
 #include "util/output.h"
 #include "util/version.h"
 
@@ -64,6 +65,32 @@ bool startsWith(std::string_view line, std::string_view word) { return line.subs
 
 // The usual leading-digits rule: leading blanks, an optional sign, digits up to the
 // first other character; 0 when there are none. Clamped to the int range.
+// A benchmark depth: a whole number from 1 to 128.
+bool parseBenchDepth(const std::string& word, int& depth) {
+  int value = 0;
+  if (!parseNumber(word, value) || value < 1 || value > 128) return false;
+  depth = value;
+  return true;
+}
+
+// "bench [DEPTH [FILE]]": the built-in positions to depth 11, or the FENs of a file. A
+// bad depth or file is reported; the console goes on.
+void consoleBench(std::vector<std::string> words) {
+  std::erase(words, std::string());
+  int depth = 11;
+  if (words.size() > 1 && !parseBenchDepth(words[1], depth)) {
+    std::cout << "bench: the depth " << printable(words[1]).substr(0, 80) << " is not a whole number from 1 to 128"
+              << std::endl;
+    return;
+  }
+  if (words.size() < 3) {
+    benchDefault(depth);
+    return;
+  }
+  std::string error;
+  if (benchFile(words[2], depth, error) < 0) std::cout << "bench: " << error << std::endl;
+}
+
 int decimalValue(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
@@ -152,7 +179,7 @@ void runConsole(std::istream& in) {
       printHelp();
     else if (startsWith(line, "bench")) {
       initialize();  // standard positions, in standard mode
-      benchDefault(line.size() < 7 ? 11 : decimalValue(after(line, 6)));
+      consoleBench(splitWords(line));
     } else if (startsWith(line, "quit"))
       return;
     else if (startsWith(line, "setvalue")) {
@@ -202,10 +229,22 @@ std::optional<int> runCommandLine(int argc, char** argv) {
   // One thread, whatever the machine: every run of the same build counts the same nodes,
   // which is how testing frameworks tell builds apart. The console's bench uses Threads.
   engine::setOption("Threads", "1", nullptr);
-  int depth = argc > 2 ? decimalValue(argv[2]) : 12;
-  if (argc > 3)
-    benchFile(argv[3], depth);
-  else
+  if (argc > 4) {
+    std::cerr << "bench: too many arguments; usage: quillfen bench [DEPTH [FILE]]" << std::endl;
+    return 1;
+  }
+  int depth = 12;
+  if (argc > 2 && !parseBenchDepth(argv[2], depth)) {
+    std::cerr << "bench: the depth " << printable(argv[2]).substr(0, 80) << " is not a whole number from 1 to 128"
+              << std::endl;
+    return 1;
+  }
+  if (argc <= 3) {
     benchDefault(depth);
-  return 0;
+    return 0;
+  }
+  std::string error;
+  if (benchFile(argv[3], depth, error) >= 0) return 0;
+  std::cerr << "bench: " << error << std::endl;
+  return 1;
 }

@@ -47,9 +47,10 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
 void UCIInterface::debugBench(const std::string& line) {
   const CastlingSetup game = currentCastlingSetup();
   chess960 = false;
-  if (line.size() > 6)
-    benchFile(line.substr(6), BENCH_DEPTH);
-  else
+  std::string error;
+  if (line.size() > 6) {
+    if (benchFile(line.substr(6), BENCH_DEPTH, error) < 0) printInfo("bench: " + error);
+  } else
     benchDefault(BENCH_DEPTH);
   restoreCastlingSetup(game);
 }

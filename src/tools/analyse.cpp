@@ -30,7 +30,11 @@
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "settings/options.h"
+#include "tools/analyse_input.h"
+#include "tools/annotated_pgn.h"
+#include "tools/epd.h"
 #include "tools/eval_graph.h"
+#include "tools/game_over.h"
 #include "tools/pgn.h"
 #include "util/number.h"
 #include "util/version.h"
@@ -52,7 +56,17 @@ constexpr const char* USAGE =
     "  --part K/N      only the K-th of N equal runs of games or lines, so that N jobs\n"
     "                  (on other machines) share a file: their outputs, joined in order\n"
     "                  of K, are the output of the whole file\n"
-    "  --quiet         no progress lines on standard error\n";
+    "  --quiet         no progress lines on standard error\n"
+    "\n"
+    "Every problem is named on standard error. A game with an illegal move is\n"
+    "analysed up to it and comes back whole, with a comment where the analysis\n"
+    "stopped; an EPD line that is no position comes back as written, with an\n"
+    "error operation.\n"
+    "\n"
+    "Exit status: 0 every game or line analysed; 1 the output is written, but\n"
+    "some games or lines were not analysed (in full); 2 bad arguments, an input\n"
+    "that is missing, empty, a directory or no PGN or EPD file, an output that\n"
+    "could not be written, or a worker that failed.\n";
 
 struct Options {
   std::string input;
@@ -73,6 +87,7 @@ struct Line {
   bool chess960 = false;
   std::vector<Move> moves;
   std::vector<std::string> san;
+  std::string stop;  // why the moves after these are not analysed, or empty
 };
 
 struct Job {
@@ -81,7 +96,7 @@ struct Job {
 };
 
 struct Result {
-  bool terminal = false;  // no legal move: mate or stalemate, not searched
+  bool terminal = false;  // the game is over by the rules: its result, not searched
   int score = 0;          // side to move's view
   int depth = 0;
   uint64_t nodes = 0;
@@ -174,9 +189,9 @@ Result analysePosition(const Line& line, int ply, const Options& o) {
   Chain chain(line, ply);
   Position& position = chain.head();
   Result r;
-  if (position.inCheck() ? !position.hasLegalEvasion() : !position.hasLegalMove()) {
+  if (const GameOver over = gameOver(position); over != GameOver::NO) {
     r.terminal = true;
-    r.score = position.inCheck() ? -VALUE_MATE : 0;
+    r.score = over == GameOver::CHECKMATE ? -VALUE_MATE : 0;
     return r;
   }
   // Every position starts from empty tables, so that its result does not depend on
@@ -379,14 +394,6 @@ double graphValue(const Result& r, Color sideToMove) {
   return std::clamp(white / 100.0, -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT);
 }
 
-std::string readFile(const std::string& name, bool& ok) {
-  std::ifstream file(name, std::ios::binary);
-  ok = bool(file);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The part's run of the items: the K-th of N runs that differ in length by one at most.
 template <typename T>
 size_t keepPart(std::vector<T>& items, const Options& o) {
@@ -396,27 +403,33 @@ size_t keepPart(std::vector<T>& items, const Options& o) {
   return first;
 }
 
-// Games become lines; a move that is not legal ends its game's line there. Games are
-// numbered in messages from firstNumber.
-std::vector<Line> linesFromPgn(std::vector<PgnGame>& games, size_t firstNumber) {
+// Games become lines; a move that is not legal ends its game's line there, and the
+// line's stop comment says so. Games are numbered in messages from firstNumber; the
+// games that could not be analysed to their end are counted in `problems`.
+std::vector<Line> linesFromPgn(const std::vector<PgnGame>& games, size_t firstNumber, int& problems) {
   std::vector<Line> lines;
   for (size_t g = 0; g < games.size(); ++g) {
-    PgnGame& game = games[g];
+    const PgnGame& game = games[g];
     Line line;
     const std::string variant = game.tag("Variant");
     line.chess960 = variant.find("960") != std::string::npos || variant == "fischerandom";
     line.fen = game.tag("FEN").empty() ? Position::START_FEN : game.tag("FEN");
     std::deque<Position> chain(1);
     if (!setStart(chain.back(), line)) {
-      std::cerr << "analyse: game " << firstNumber + g << ": FEN refused, game skipped\n";
+      std::cerr << "analyse: game " << firstNumber + g << ": FEN " << shown(line.fen) << " refused, not analysed\n";
+      line.stop = "FEN refused: not analysed";
       line.fen = Position::START_FEN;
-      game.moves.clear();
+      ++problems;
+      lines.push_back(std::move(line));
+      continue;
     }
     for (const std::string& text : game.moves) {
       const Move m = sanToMove(text, chain.back());
       if (!m) {
-        std::cerr << "analyse: game " << firstNumber + g << ": illegal move " << text
-                  << ", the rest of the game skipped\n";
+        std::cerr << "analyse: game " << firstNumber + g << ": illegal move " << shown(text) << " (ply "
+                  << line.moves.size() + 1 << "), not analysed from there\n";
+        line.stop = "illegal move " + shown(text) + ": not analysed from here";
+        ++problems;
         break;
       }
       line.san.push_back(moveToSan(m, chain.back()));
@@ -429,62 +442,13 @@ std::vector<Line> linesFromPgn(std::vector<PgnGame>& games, size_t firstNumber) 
   return lines;
 }
 
-struct EpdRecord {
-  std::string fen;
-  std::vector<std::string> operations;  // as written, without the ";"
-};
-
-std::vector<std::string> splitOperations(std::string_view text) {
-  std::vector<std::string> ops;
-  std::string op;
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted) {
-      size_t b = op.find_first_not_of(' '), e = op.find_last_not_of(' ');
-      if (b != std::string::npos) ops.push_back(op.substr(b, e - b + 1));
-      op.clear();
-    } else {
-      op += c;
-    }
-  }
-  size_t b = op.find_first_not_of(' '), e = op.find_last_not_of(' ');
-  if (b != std::string::npos) ops.push_back(op.substr(b, e - b + 1));
-  return ops;
-}
-
-// EPD lines: four FEN fields and operations ("bm Qd1+; id \"BK.01\";"), or whole FENs.
-std::vector<EpdRecord> parseEpd(const std::string& text) {
-  std::vector<EpdRecord> records;
-  std::istringstream in(text);
-  for (std::string raw; std::getline(in, raw);) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::replace(raw.begin(), raw.end(), '\t', ' ');
-    std::istringstream words(raw);
-    std::string field[4];
-    if (!(words >> field[0] >> field[1] >> field[2] >> field[3]) || field[0][0] == '#') continue;
-    std::string rest;
-    std::getline(words, rest);
-    EpdRecord r;
-    r.fen = field[0] + " " + field[1] + " " + field[2] + " " + field[3];
-    std::istringstream counters(rest);
-    int halfmoves, fullmoves;
-    std::string after;
-    if (counters >> halfmoves >> fullmoves) {
-      std::getline(counters, after);
-      r.fen += " " + std::to_string(halfmoves) + " " + std::to_string(fullmoves);
-      rest = after;
-    }
-    r.operations = splitOperations(rest);
-    records.push_back(std::move(r));
-  }
-  return records;
-}
-
-bool isOwnOperation(const std::string& op) {
-  for (const char* code : {"acd", "acn", "ce", "dm", "bm", "pv"}) {
-    const size_t n = std::strlen(code);
-    if (op.compare(0, n, code) == 0 && (op.size() == n || op[n] == ' ')) return true;
+// Whether the games look like a PGN at all: a tag pair, or a first move that is legal.
+bool looksLikePgn(const std::vector<PgnGame>& games) {
+  for (const PgnGame& game : games) {
+    if (!game.tags.empty()) return true;
+    if (game.moves.empty()) continue;
+    Position start;
+    if (sanToMove(game.moves[0], start)) return true;
   }
   return false;
 }
@@ -523,50 +487,6 @@ std::string epdLine(const EpdRecord& record, const Line& line, const Result& r) 
   return out;
 }
 
-void writePgnGame(std::ostream& out, const PgnGame& game, const Line& line, const std::vector<Result>& results,
-                  size_t first) {
-  bool annotator = false;
-  for (const auto& [name, value] : game.tags) {
-    const bool ours = name == "Annotator";
-    annotator |= ours;
-    out << '[' << name << ' ' << pgnQuoted(ours ? engineName() : value) << "]\n";
-  }
-  if (!annotator) out << "[Annotator " << pgnQuoted(engineName()) << "]\n";
-  out << '\n';
-
-  // The move numbers count on from the start position's.
-  std::istringstream fen(line.fen);
-  std::string skip;
-  int fullMove = 1;
-  fen >> skip >> skip;
-  const bool blackFirst = skip == "b";
-  fen >> skip >> skip >> skip >> fullMove;
-  fullMove = std::max(fullMove, 1);
-
-  std::string text, row;
-  auto word = [&](const std::string& w) {
-    if (!row.empty() && row.size() + 1 + w.size() > 79) {
-      text += row + '\n';
-      row.clear();
-    }
-    if (!row.empty()) row += ' ';
-    row += w;
-  };
-  for (size_t i = 0; i < line.moves.size(); ++i) {
-    const bool white = (i % 2 == 0) != blackFirst;
-    const int number = fullMove + int((i + (blackFirst ? 1 : 0)) / 2);
-    if (white)
-      word(std::to_string(number) + ".");
-    else  // after the comment of White's move, or as the first move
-      word(std::to_string(number) + "...");
-    word(line.san[i]);
-    const Color sideAfter = white ? BLACK : WHITE;
-    word("{[%eval " + evalText(results[first + i], sideAfter) + "]}");
-  }
-  word(game.result);
-  out << text << row << "\n\n";
-}
-
 // "White - Black, Event, Result" with what the tags give, else the game's number.
 std::string gameTitle(const PgnGame& game, size_t number) {
   std::string title;
@@ -598,11 +518,10 @@ int runAnalyser(const std::vector<std::string>& args) {
     return 2;
   }
   const Options& o = *parsed;
-  bool readable = false;
-  const std::string text = readFile(o.input, readable);
-  if (!readable) {
-    std::cerr << "analyse: cannot read " << o.input << "\n";
-    return 1;
+  const InputText input = readInputFile(o.input);
+  if (!input.error.empty()) {
+    std::cerr << "analyse: " << input.error << "\n";
+    return 2;
   }
   // One thread per process; every worker has a table of its own.
   engine::setOption("Threads", "1", nullptr);
@@ -612,27 +531,47 @@ int runAnalyser(const std::vector<std::string>& args) {
   std::vector<EpdRecord> records;
   std::vector<Line> lines;
   std::vector<Job> jobs;
-  std::vector<int> recordJob;  // per EPD record: its job, or -1 for a refused FEN
+  std::vector<int> recordJob;  // per EPD record: its job, or -1 for a line that is no position
+  int problems = 0;            // games or lines not analysed (whole or in part)
   if (o.format == "pgn") {
-    games = parsePgn(text);
+    games = parsePgn(input.text);
+    if (!looksLikePgn(games)) {
+      std::cerr << "analyse: " << shown(o.input) << " is not a PGN file: no tag pairs, no legal moves\n";
+      return 2;
+    }
     const size_t first = keepPart(games, o);
-    lines = linesFromPgn(games, first + 1);
+    lines = linesFromPgn(games, first + 1, problems);
     for (size_t g = 0; g < lines.size(); ++g)
       for (size_t ply = 1; ply <= lines[g].moves.size(); ++ply) jobs.push_back({int(g), int(ply)});
   } else {
-    records = parseEpd(text);
-    keepPart(records, o);
-    for (const EpdRecord& r : records) {
+    records = parseEpd(input.text);
+    // A position is read as the analysis will read it.
+    for (EpdRecord& r : records) {
       Line line;
       line.fen = r.fen;
       Position check;
-      if (!setStart(check, line)) {
-        std::cerr << "analyse: FEN refused, line skipped: " << r.fen << "\n";
-        recordJob.push_back(-1);
-        continue;
+      if (r.kind == EpdRecord::POSITION && !setStart(check, line)) r.kind = EpdRecord::UNREADABLE;
+    }
+    if (std::none_of(records.begin(), records.end(),
+                     [](const EpdRecord& r) { return r.kind == EpdRecord::POSITION; })) {
+      std::cerr << "analyse: " << shown(o.input) << " is not an EPD file: no line is a position\n";
+      return 2;
+    }
+    const size_t first = keepPart(records, o);
+    for (size_t i = 0; i < records.size(); ++i) {
+      const EpdRecord& r = records[i];
+      recordJob.push_back(-1);
+      if (r.kind == EpdRecord::UNREADABLE) {
+        std::cerr << "analyse: line " << first + i + 1 << " is not a position: " << shown(r.line) << "\n";
+        ++problems;
       }
-      recordJob.push_back(int(jobs.size()));
+      if (r.kind != EpdRecord::POSITION) continue;
+      Line line;
+      line.fen = r.fen;
+      Position check;
+      setStart(check, line);
       line.chess960 = chess960;
+      recordJob.back() = int(jobs.size());
       jobs.push_back({int(lines.size()), 0});
       lines.push_back(line);
     }
@@ -641,45 +580,60 @@ int runAnalyser(const std::vector<std::string>& args) {
   std::ofstream outFile, svgFile;
   std::ostream* out = openOutput(o.output, outFile);
   if (!out) {
-    std::cerr << "analyse: cannot write " << o.output << "\n";
-    return 1;
+    std::cerr << "analyse: cannot write " << shown(o.output) << "\n";
+    return 2;
   }
   std::vector<Result> results(jobs.size());
   if (!jobs.empty() && !runWorkers(lines, jobs, o, results)) {
     std::cerr << "analyse: a worker process failed\n";
-    return 1;
+    return 2;
   }
 
   if (o.format == "pgn") {
     std::vector<EvalGraph> graphs;
     size_t first = 0;
     for (size_t g = 0; g < games.size(); ++g) {
-      writePgnGame(*out, games[g], lines[g], results, first);
+      const Line& line = lines[g];
+      Position start;
+      setStart(start, line);
+      AnnotatedGame annotated{
+          .startFen = line.fen, .san = line.san, .evals = {}, .stopComment = line.stop, .annotator = engineName()};
       EvalGraph graph;
       graph.title = gameTitle(games[g], g + 1);
-      Position start;
-      setStart(start, lines[g]);
-      for (size_t i = 0; i < lines[g].moves.size(); ++i) {
+      for (size_t i = 0; i < line.moves.size(); ++i) {
         const Color sideAfter = Color((start.sideToMove + i + 1) % 2);
+        annotated.evals.push_back(evalText(results[first + i], sideAfter));
         graph.values.push_back(graphValue(results[first + i], sideAfter));
       }
+      writeAnnotatedGame(*out, games[g], annotated);
       graphs.push_back(std::move(graph));
-      first += lines[g].moves.size();
+      first += line.moves.size();
     }
     if (!o.svg.empty()) {
       std::ostream* svg = openOutput(o.svg, svgFile);
       if (!svg) {
-        std::cerr << "analyse: cannot write " << o.svg << "\n";
-        return 1;
+        std::cerr << "analyse: cannot write " << shown(o.svg) << "\n";
+        return 2;
       }
       writeEvalGraphs(*svg, graphs);
     }
   } else {
     for (size_t i = 0; i < records.size(); ++i) {
       const int job = recordJob[i];
-      if (job >= 0) *out << epdLine(records[i], lines[size_t(jobs[size_t(job)].line)], results[size_t(job)]) << '\n';
+      if (job >= 0)
+        *out << epdLine(records[i], lines[size_t(jobs[size_t(job)].line)], results[size_t(job)]) << '\n';
+      else if (records[i].kind == EpdRecord::UNREADABLE)
+        *out << records[i].line << (records[i].line.empty() ? "" : " ") << "error \"not a position\";\n";
+      else
+        *out << records[i].line << '\n';
     }
   }
   out->flush();
-  return out->good() ? 0 : 1;
+  if (!out->good()) {
+    std::cerr << "analyse: cannot write " << shown(o.output) << "\n";
+    return 2;
+  }
+  if (problems > 0)
+    std::cerr << "analyse: " << problems << (o.format == "pgn" ? " game(s)" : " line(s)") << " not analysed in full\n";
+  return problems > 0 ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
-// The arguments after "analyse"; returns the process's exit code (0 done, 1 the input
-// or an output could not be used, 2 bad arguments).
+// The arguments after "analyse"; returns the process's exit code: 0 everything
+// analysed, 1 the output written but some games or lines not analysed in full, 2 no
+// usable output (bad arguments, an input refused or unreadable, an output that could
+// not be written, a worker that failed).
 int runAnalyser(const std::vector<std::string>& args);

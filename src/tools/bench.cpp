@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -13,10 +14,20 @@
 #include "search/search.h"
 #include "search/transposition_table.h"
 #include "tools/bench_positions.h"
+#include "util/output.h"
 
 namespace {
 
 const std::string DASHES(72, '-');
+
+// Echoed input cut to a readable length.
+std::string shortened(std::string text) {
+  if (text.size() > 80) {
+    text.resize(77);
+    text += "...";
+  }
+  return text;
+}
 constexpr const char* NO_VALUE = "-";  // a quotient without cases (no iterations, no cutoffs)
 
 template <typename T>
@@ -135,13 +146,31 @@ uint64_t benchDefault(int depth) {
   return nodes;
 }
 
-int64_t benchFile(const std::string& fileName, int depth) {
-  std::ifstream file(fileName);
-  if (!file) return -1;
+int64_t benchFile(const std::string& fileName, int depth, std::string& error) {
+  const std::string name = shortened(printable(fileName));
+  std::error_code ec;
+  std::ifstream file;
+  if (!std::filesystem::is_directory(fileName, ec)) file.open(fileName);
+  if (!file.is_open()) {
+    error = "cannot read " + name;
+    return -1;
+  }
   std::vector<std::string> fens;
+  int number = 0;
   for (std::string line; std::getline(file, line);) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) fens.push_back(line);
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    Position check;
+    if (!check.setFromFEN(line)) {
+      error = name + " line " + std::to_string(number) + " is not a FEN: " + shortened(printable(line));
+      return -1;
+    }
+    fens.push_back(line);
+  }
+  if (fens.empty()) {
+    error = name + " holds no position";
+    return -1;
   }
   int64_t ms = 0;
   uint64_t nodes = runBenchmark(fens, depth, ms);

@@ -51,63 +51,51 @@ bool haveCommand(const std::string& name) {
 
 }  // namespace
 
-// Games with comments, variations, glyphs, a position set up by FEN and a Chess960
-// game with castlings: one eval comment after every move of the main line, the same
-// from one worker as from four.
+// Games with comments, variations, glyphs, a position set up by FEN, an illegal move
+// and a Chess960 game with castlings: one evaluation in the comment of every analysed
+// move of the main line, the same from one worker as from four.
 TEST(Analyse, PgnGamesAnnotatedAlikeByOneAndFourWorkers) {
   const Analysis one = analyse(DATA + "games.pgn", "--nodes 3000", 1);
   const Analysis four = analyse(DATA + "games.pgn", "--nodes 3000", 4);
-  ASSERT_EQ(one.exitCode, 0) << one.err;
-  ASSERT_EQ(four.exitCode, 0) << four.err;
   EXPECT_EQ(one.output, four.output);
   EXPECT_EQ(one.svg, four.svg);
-  // The third game's second move is not legal: the game stops there, and says so.
+  // The third game's second move is not legal: the analysis stops there, and says so.
   EXPECT_NE(one.err.find("game 3: illegal move exf6??"), std::string::npos) << one.err;
   EXPECT_NE(one.err.find("positions"), std::string::npos) << "no progress line";
+  EXPECT_EQ(one.exitCode, 1) << "a game was not analysed to its end";
 
-  // Read back: the main lines as the input has them, each move followed by its comment.
-  std::vector<PgnGame> games = parsePgn(one.output);
+  // Read back: the main lines as the input has them, each analysed move with its
+  // evaluation first in its comment, the illegal move and what follows as written.
+  const std::vector<PgnGame> games = parsePgn(one.output);
   ASSERT_EQ(games.size(), 4u);
-  const size_t moves[] = {28, 7, 1, 12};
-  for (size_t g = 0; g < games.size(); ++g) EXPECT_EQ(games[g].moves.size(), moves[g]) << g;
-  EXPECT_EQ(games[0].tag("Black"), "Beta \"B\"");
-  EXPECT_EQ(games[1].moves.back(), "Qxf7#");
-  EXPECT_EQ(games[2].moves[0], "O-O-O");
-  EXPECT_EQ(games[2].result, "*");
-  EXPECT_EQ(games[3].moves[8], "O-O");
-
-  const std::regex token("\\{\\[%eval (?:#[+-]?\\d+|-?\\d+\\.\\d\\d)\\]\\}|\\{|\\d+\\.(?:\\.\\.)?|[^\\s{]+");
-  size_t game = 0, pending = 0, comments = 0;
-  for (std::string line : [&] {
-         std::vector<std::string> lines;
-         std::istringstream in(one.output);
-         for (std::string l; std::getline(in, l);) lines.push_back(l);
-         return lines;
-       }()) {
-    if (line.empty() || line[0] == '[') continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), token), end; it != end; ++it) {
-      const std::string t = it->str();
-      if (t.rfind("{[%eval ", 0) == 0) {
-        EXPECT_EQ(pending, 1u) << "a comment without its move: " << line;
-        pending = 0;
-        ++comments;
-      } else if (t == "{") {
-        ADD_FAILURE() << "a comment that is no evaluation: " << line;
-      } else if (t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*") {
-        EXPECT_EQ(comments, moves[game]) << "game " << game;
-        ++game;
-        comments = 0;
-      } else if (!std::isdigit(static_cast<unsigned char>(t[0]))) {
-        EXPECT_EQ(pending, 0u) << "a move without a comment: " << t;
-        pending = 1;
+  const size_t moves[] = {28, 7, 2, 12}, analysed[] = {28, 7, 1, 12};
+  const std::regex eval("^ ?\\[%eval (?:#[+-]?\\d+|-?\\d+\\.\\d\\d)\\]( |$)");
+  for (size_t g = 0; g < games.size(); ++g) {
+    ASSERT_EQ(games[g].moves.size(), moves[g]) << g;
+    for (size_t i = 0; i < moves[g]; ++i) {
+      size_t evals = 0;
+      for (const PgnAnnotation& a : games[g].moveText[i].after) {
+        if (a.kind != PgnAnnotation::COMMENT) continue;
+        evals += a.text.find("[%eval") != std::string::npos;
+        if (a.text.find("[%eval") != std::string::npos) {
+          EXPECT_TRUE(std::regex_search(a.text, eval)) << a.text;
+        }
       }
+      EXPECT_EQ(evals, i < analysed[g] ? 1u : 0u) << "game " << g << " move " << i;
     }
   }
-  EXPECT_EQ(game, 4u);
+  EXPECT_EQ(games[0].tag("Black"), "Beta \"B\"");
+  EXPECT_EQ(games[1].moves.back(), "Qxf7#");
+  EXPECT_EQ(games[2].moves, (std::vector<std::string>{"O-O-O", "exf6??"}));
+  EXPECT_EQ(games[2].result, "*");
+  EXPECT_EQ(games[3].moves[8], "O-O");
   // The mate in the second game is White's: mate in one before it, mate given after it.
   std::string flat = one.output;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
-  EXPECT_NE(flat.find("3... Nf6 {[%eval #1]} 4. Qxf7# {[%eval #+0]} 1-0"), std::string::npos) << one.output;
+  EXPECT_NE(flat.find("3... Nf6?? {[%eval #1]} 4. Qxf7# {[%eval #+0]} 1-0"), std::string::npos) << one.output;
+  EXPECT_NE(flat.find("{illegal move exf6??: not analysed from here} 13. exf6?? {not legal: the game stops here} *"),
+            std::string::npos)
+      << one.output;
 
   // The graph is well-formed XML with one polyline per game with moves.
   if (!haveCommand("python3")) GTEST_SKIP() << "python3 is not installed: the SVG is not parsed";
@@ -168,10 +156,171 @@ TEST(Analyse, BadArgumentsAndMissingInput) {
                                          {DATA + "positions.epd --frobnicate", 2},
                                          {DATA + "positions.epd --part 3/2", 2},
                                          {DATA + "positions.epd --part 1", 2},
-                                         {"/nonexistent/file.pgn", 1}}) {
+                                         {"/nonexistent/file.pgn", 2}}) {
     const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + c.args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
   }
+}
+
+namespace {
+
+// The annotations of a game read back, one line per move: the move, then its glyphs,
+// comments (in braces) and variations, each evaluation's value as "X".
+std::vector<std::string> annotationsOf(const PgnGame& game) {
+  const std::regex eval("\\[%eval (?:#[+-]?\\d+|-?\\d+\\.\\d\\d)\\]");
+  std::vector<std::string> out;
+  auto text = [&](const PgnAnnotation& a) {
+    if (a.kind != PgnAnnotation::COMMENT) return a.text;
+    std::string braced(1, '{');
+    braced += std::regex_replace(a.text, eval, "[%eval X]");
+    braced += '}';
+    return braced;
+  };
+  std::string before;
+  for (const PgnAnnotation& a : game.before) before += text(a);
+  out.push_back(before);
+  for (size_t i = 0; i < game.moves.size(); ++i) {
+    std::string line = game.moves[i];
+    for (const PgnAnnotation& a : game.moveText[i].after) {
+      line += ' ';
+      line += text(a);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A lichess-style game: clocks, an old evaluation (replaced, not doubled), glyphs as
+// "$1" and as "?!", nested variations with a comment over two lines, a comment before
+// the first move, two comments after one move and a rest-of-line comment.
+TEST(Analyse, KeepsCommentsClocksGlyphsAndVariations) {
+  const Analysis a = analyse(DATA + "kept.pgn", "--nodes 2000 --quiet", 2);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  const std::vector<PgnGame> games = parsePgn(a.output);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].tag("PlyCount"), "7");
+  EXPECT_EQ(games[0].result, "1-0");
+  const std::vector<std::string> expected{
+      "{ A game comment }",
+      "e4 { [%eval X] [%clk 0:03:00] }",
+      "e5 { [%eval X] [%clk 0:02:58] }",
+      "Nf3 $1 { [%eval X] [%clk 0:02:55] } (2. f4 { King's gambit } exf4 (2... d5 3. exd5))",
+      "Nc6 ?! {[%eval X]}",
+      "Bb5 { [%eval X] } { second comment }",
+      "a6 {[%eval X] a line comment}",
+      "Ba4 {[%eval X]}",
+  };
+  EXPECT_EQ(annotationsOf(games[0]), expected) << a.output;
+  // Read again, the output gives itself back.
+  const std::string again =
+      (fs::temp_directory_path() / ("analyse-again-" + std::to_string(getpid()) + ".pgn")).string();
+  std::ofstream(again) << a.output;
+  const Analysis b = analyse(again, "--nodes 2000 --quiet", 1);
+  fs::remove(again);
+  EXPECT_EQ(b.output, a.output);
+}
+
+// A position where the rules end the game gets its result, not a search: mate given
+// by Black (White's view: mated), stalemate, fifty moves (the side to move could reset
+// the count with a pawn move), the third occurrence of a position with a queen up, and
+// bishops of one colour only.
+TEST(Analyse, PositionsOverByTheRulesGetTheirResult) {
+  const Analysis a = analyse(DATA + "game_over.pgn", "--nodes 3000 --quiet", 1);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  const std::vector<PgnGame> games = parsePgn(a.output);
+  ASSERT_EQ(games.size(), 5u);
+  const char* const last[] = {"#-0", "0.00", "0.00", "0.00", "0.00"};
+  for (size_t g = 0; g < games.size(); ++g) {
+    ASSERT_FALSE(games[g].moveText.empty());
+    ASSERT_FALSE(games[g].moveText.back().after.empty());
+    EXPECT_EQ(games[g].moveText.back().after[0].text, std::string("[%eval ") + last[g] + "]") << games[g].tag("Event");
+  }
+  // The threefold game's first occurrences of the start position are searched.
+  EXPECT_NE(games[3].moveText[3].after[0].text, "[%eval 0.00]") << a.output;
+}
+
+// Input the analyser cannot use in full: the problem is named on standard error in
+// printable text, what can be analysed is, nothing is lost, and the exit code tells a
+// run with problems (1) from one that could not be made (2).
+TEST(Analyse, BadInputIsNamedAndKept) {
+  const fs::path dir = fs::temp_directory_path() / ("analyse-bad-" + std::to_string(getpid()));
+  fs::create_directories(dir / "folder.pgn");
+  std::string random(4096, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = char((seed = seed * 1103515245 + 12345) >> 23);
+  const std::string padding = "[Event \"" + std::string(200, 'e') + "\"]\n\n";
+  struct Case {
+    std::string name, content, args;
+    int exitCode;
+    std::vector<std::string> err, out;       // texts each must hold
+    std::vector<std::string> outLines = {};  // when not empty: the output, line by line
+  };
+  const std::vector<Case> cases{
+      {"illegal.pgn",
+       "[Event \"x\"]\n[PlyCount \"8\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Ke8 Nf6 4. Bc4 {good} Bc5 *\n",
+       "",
+       1,
+       {"game 1: illegal move Ke8"},
+       {"[PlyCount \"8\"]", "{illegal move Ke8: not analysed from here} 3. Ke8 Nf6 4. Bc4 {good} Bc5 *"}},
+      {"fen.pgn",
+       "[Event \"y\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 {a comment} e5 *\n",
+       "",
+       1,
+       {"game 1: FEN 8/8/8/8/8/8/8/8 w - - 0 1 refused"},
+       {"[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]", "{FEN refused: not analysed} 1. e4 {a comment} e5 *"}},
+      {"control.pgn",
+       padding + "1. e4 Q\x1bx e5 *\n",
+       "",
+       1,
+       {"game 1: illegal move Q?x"},
+       {"{illegal move Q?x: not analysed from here} 1... Q\x1bx e5 *"}},
+      {"lines.epd",
+       "4k3/8/8/8/8/8/8/4K2Q w - - id \"a\";\nnot a position\n\n# a note\n8/8/8/8/8/8/8/8 w - - id \"b\";\n"
+       "4k3/8/8/8/8/8/8/4K2Q b - -\n",
+       "",
+       1,
+       {"line 2 is not a position: not a position", "line 5 is not a position: 8/8/8/8/8/8/8/8 w - - id \"b\";"},
+       {},
+       {"4k3/8/8/8/8/8/8/4K2Q w - - id \"a\";", "not a position error \"not a position\";", "", "# a note",
+        "8/8/8/8/8/8/8/8 w - - id \"b\"; error \"not a position\";", "4k3/8/8/8/8/8/8/4K2Q b - -"}},
+      {"random.pgn", random, "", 2, {"random.pgn is not a PGN or EPD file: it holds binary data"}, {}},
+      {"binary", "", "--format epd", 2, {"is not a PGN or EPD file: it holds binary data"}, {}},
+      {"empty.pgn", "", "", 2, {"empty.pgn is empty"}, {}},
+      {"blank.epd", "\n \n", "", 2, {"blank.epd is empty"}, {}},
+      {"folder.pgn", "", "", 2, {"folder.pgn is a directory"}, {}},
+      {"prose.pgn", "This is a letter, not a chess game.\nRegards\n", "", 2, {"prose.pgn is not a PGN file"}, {}},
+      {"prose.epd", "This is a letter, not a chess position.\n", "", 2, {"prose.epd is not an EPD file"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string input = (dir / c.name).string();
+    if (c.name == "binary")
+      input = QUILLFEN_BINARY;
+    else if (c.name != "folder.pgn")
+      std::ofstream(input, std::ios::binary) << c.content;
+    const Analysis a = analyse(input, "--nodes 1000 --quiet " + c.args, 1);
+    EXPECT_EQ(a.exitCode, c.exitCode) << c.name << ": " << a.err;
+    for (const std::string& text : c.err) EXPECT_NE(a.err.find(text), std::string::npos) << c.name << ": " << a.err;
+    for (const std::string& text : c.out) {
+      std::string flat = a.output;
+      std::replace(flat.begin(), flat.end(), '\n', ' ');
+      EXPECT_NE(flat.find(text), std::string::npos) << c.name << ": " << a.output;
+    }
+    if (!c.outLines.empty()) {
+      std::vector<std::string> lines;
+      std::istringstream in(a.output);
+      for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find(" acd ")));
+      EXPECT_EQ(lines, c.outLines) << c.name;
+    }
+    if (c.exitCode == 2) {
+      EXPECT_EQ(a.output, "") << c.name;
+    }
+    for (char ch : a.err)
+      EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F))
+          << c.name << ": a raw control byte on standard error";
+  }
+  fs::remove_all(dir);
 }

@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include "support/engine_process.h"
+
 namespace {
 
 struct BenchRun {
@@ -96,4 +98,93 @@ TEST(Bench, VariationsHaveTheFullDepthWithHelperThreads) {
     short_ += row.size() < 8u + 5u;
   }
   EXPECT_LE(short_, 2) << "rows whose variation is shorter than the depth";
+}
+
+namespace {
+
+// A file of FENs for one test, removed when the test ends.
+struct FenFile {
+  explicit FenFile(const std::string& text)
+      : path(std::filesystem::temp_directory_path() /
+             ("bench-fens-" + std::to_string(getpid()) + "-" + std::to_string(count++))) {
+    std::ofstream(path) << text;
+  }
+  ~FenFile() { std::filesystem::remove(path); }
+  std::filesystem::path path;
+  static inline int count = 0;
+};
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+}  // namespace
+
+// The command-line benchmark with a file: a file it cannot use is named on standard
+// error, nothing is searched and the exit code is not 0; a good file is searched.
+TEST(Bench, CommandLineRefusesWhatItCannotUse) {
+  const FenFile bad(std::string(START) + "\n\nnot a position\n");
+  const FenFile good(std::string(START) + "\n\n8/8/8/8/8/8/k7/2K5 w - - 0 1\n");
+  const FenFile empty("\n\n");
+  struct Case {
+    std::string args, error;  // error empty: a clean run
+  };
+  for (const Case& c : std::vector<Case>{
+           {"3 /no/such/file", "bench: cannot read /no/such/file"},
+           {"16 1 13", "bench: too many arguments"},
+           {"16 1", "bench: cannot read 1"},
+           {"3 /", "bench: cannot read /"},
+           {"3 " + bad.path.string(), "bench: " + bad.path.string() + " line 3 is not a FEN: not a position"},
+           {"3 " + empty.path.string(), "holds no position"},
+           {"x", "bench: the depth x is not a whole number"},
+           {"2 " + good.path.string(), ""},
+       }) {
+    std::vector<std::string> args{"bench"};
+    std::istringstream words(c.args);
+    for (std::string word; words >> word;) args.push_back(word);
+    EngineProcess engine(args, "", true);
+    std::vector<std::string> lines;
+    for (std::optional<std::string> line; (line = engine.readLine());) lines.push_back(*line);
+    const std::optional<int> code = engine.waitExit();
+    ASSERT_TRUE(code.has_value()) << c.args;
+    const auto has = [&](const std::string& prefix) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(prefix) == 0; });
+    };
+    if (c.error.empty()) {
+      EXPECT_EQ(*code, 0) << c.args;
+      EXPECT_TRUE(has("Nodes searched  : ")) << c.args;
+      EXPECT_EQ(rows(lines).size(), 2u) << c.args;
+    } else {
+      EXPECT_NE(*code, 0) << c.args;
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(c.error) != std::string::npos;
+      })) << c.args;
+      EXPECT_FALSE(has("Benchmark")) << c.args << ": searched anyway";
+    }
+  }
+}
+
+// In the console and in UCI a bad file is reported and the engine goes on.
+TEST(Bench, ConsoleAndUciReportABadFileAndGoOn) {
+  const FenFile bad("8/8/8\n");
+  {
+    EngineProcess engine;
+    engine.send("bench 2 /no/such/file");
+    engine.send("bench 2 " + bad.path.string());
+    engine.send("help");
+    const std::vector<std::string> lines = engine.readUntil("help");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "bench: cannot read /no/such/file"));
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "bench: " + bad.path.string() + " line 1 is not a FEN: 8/8/8"));
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), 0);
+  }
+  EngineProcess engine;
+  engine.send("uci");
+  ASSERT_FALSE(engine.readUntil("uciok").empty());
+  engine.send("bench /no/such/file");
+  engine.send("isready");
+  const std::vector<std::string> lines = engine.readUntil("readyok");
+  ASSERT_FALSE(lines.empty()) << "the engine did not go on";
+  EXPECT_TRUE(std::count(lines.begin(), lines.end(), "info string bench: cannot read /no/such/file"));
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
 }

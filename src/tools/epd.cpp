@@ -1,0 +1,72 @@
+#include "tools/epd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> splitOperations(std::string_view text) {
+  std::vector<std::string> ops;
+  std::string op;
+  bool quoted = false;
+  auto finish = [&] {
+    size_t b = op.find_first_not_of(' '), e = op.find_last_not_of(' ');
+    if (b != std::string::npos) ops.push_back(op.substr(b, e - b + 1));
+    op.clear();
+  };
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted)
+      finish();
+    else
+      op += c;
+  }
+  finish();
+  return ops;
+}
+
+}  // namespace
+
+std::vector<EpdRecord> parseEpd(std::string_view text) {
+  std::vector<EpdRecord> records;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+  std::istringstream in{std::string(text)};
+  for (std::string raw; std::getline(in, raw);) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    EpdRecord r;
+    r.line = raw;
+    std::replace(raw.begin(), raw.end(), '\t', ' ');
+    std::istringstream words(raw);
+    std::string field[4];
+    const size_t first = raw.find_first_not_of(" \f\v");
+    if (first == std::string::npos || raw[first] == '#') {
+      r.kind = EpdRecord::NOTE;
+    } else if (!(words >> field[0] >> field[1] >> field[2] >> field[3])) {
+      r.kind = EpdRecord::UNREADABLE;
+    } else {
+      std::string rest;
+      std::getline(words, rest);
+      r.fen = field[0] + " " + field[1] + " " + field[2] + " " + field[3];
+      std::istringstream counters(rest);
+      int halfmoves, fullmoves;
+      std::string after;
+      if (counters >> halfmoves >> fullmoves) {
+        std::getline(counters, after);
+        r.fen += " " + std::to_string(halfmoves) + " " + std::to_string(fullmoves);
+        rest = after;
+      }
+      r.operations = splitOperations(rest);
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+bool isOwnOperation(const std::string& op) {
+  for (const char* code : {"acd", "acn", "ce", "dm", "bm", "pv"}) {
+    const size_t n = std::strlen(code);
+    if (op.compare(0, n, code) == 0 && (op.size() == n || op[n] == ' ')) return true;
+  }
+  return false;
+}

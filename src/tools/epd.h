@@ -1,0 +1,22 @@
+// Reading EPD files line by line: four FEN fields (or a whole FEN) and operations
+// such as "bm Qd1+; id \"BK.01\";". Every line of the file gives one record, so that
+// an answer can be written for each line in its place.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct EpdRecord {
+  enum Kind { POSITION, NOTE, UNREADABLE };  // NOTE: a blank line or a "#" comment
+  Kind kind = POSITION;
+  std::string line;                     // as written, without its line break
+  std::string fen;                      // POSITION: the FEN fields, counters when written
+  std::vector<std::string> operations;  // POSITION: as written, without the ";"
+};
+
+// One record per line; the FEN fields are not checked here.
+std::vector<EpdRecord> parseEpd(std::string_view text);
+
+// Whether the operation is one the analyser writes itself (acd acn ce dm bm pv).
+bool isOwnOperation(const std::string& op);
