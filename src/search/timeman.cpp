@@ -105,7 +105,7 @@ void TimeManager::allocate(bool clockGiven) {
   moveCap = std::max<int64_t>(moveCap, 10);
   hardDeadline = hard;
   softDeadline = soft;
-  if (nodesTime > 0) nodeLimit = (moveCap == UNLIMITED ? hard - start : std::min(hard - start, moveCap)) * nodesTime;
+  if (nodesTime > 0) nodeLimit = std::min(hard - start, moveCap) * nodesTime;
 }
 
 // How many times the time spent so far must still fit before the soft deadline

@@ -92,6 +92,5 @@ struct TimeManager {
 
  private:
   void allocate(bool clockGiven);
-  void capMoveTime(int64_t soft);
   double iterationFactor() const;
 };
