@@ -56,18 +56,22 @@ void Session::stop() {
 
 bool Session::stopping() const { return search_->stop.load(); }
 
+// A hit counts only for a ponder search: one that comes late, after the GUI has sent a
+// new "go", would install the kept deadlines of a search long gone.
 void Session::ponderHit() {
-  search_->pondering.exchange(false);
+  if (!search_->pondering.exchange(false)) return;
   search_->timeManager.ponderHit(currentTime());
 }
 
 void Session::ponderHit(const SearchLimits& limits, int64_t now) {
-  search_->pondering.exchange(false);
+  if (!search_->pondering.exchange(false)) return;
   TimeManager& tm = search_->timeManager;
   TimeManager fresh;
   fresh.initialise(limits);
   tm.savedHard = fresh.savedHard;
   tm.savedSoft = fresh.savedSoft;
+  tm.overhead = fresh.overhead;
+  tm.moveCap = fresh.moveCap;
   tm.ponderHit(now);
   if (limits.mode == TIME_DEPTH) tm.hardDeadline = now;  // the clock has run out: move now
 }
@@ -78,6 +82,8 @@ void Session::limitDeadline(int64_t latest) {
 }
 
 int64_t Session::searchStart() const { return search_->timeManager.start; }
+
+int Session::moveOverhead() const { return search_->timeManager.overhead; }
 
 void Session::endSearch() { search_->perSearchReset(); }
 

@@ -60,12 +60,15 @@ class Session {
   void stop();
   bool stopping() const;
   // The opponent played the predicted move: the ponder search becomes a timed one.
+  // Ignored unless the running search is a ponder search.
   void ponderHit();
   // The same, with the deadlines computed anew from `limits` (the clock as it is now).
   void ponderHit(const SearchLimits& limits, int64_t now);
   // The running search ends by `latest` at the latest.
   void limitDeadline(int64_t latest);
   int64_t searchStart() const;
+  // The lag margin (milliseconds) of the search set up last.
+  int moveOverhead() const;
   // Clears what the next search would carry over from the last one (flags, ordering ages).
   void endSearch();
 

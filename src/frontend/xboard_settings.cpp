@@ -42,7 +42,7 @@ void XBoard::setTime(const Words& words, bool own) {
   clocks[own ? engineColor : opponent(engineColor)] = ms;
   if (own && engineState == Pondering) {
     // The clock after a ponder hit cannot be longer than what is left now.
-    session.limitDeadline(currentTime() + clockUnits(ms, nodeRate) - moveOverhead);
+    session.limitDeadline(currentTime() + clockUnits(ms, nodeRate) - session.moveOverhead());
   }
 }
 

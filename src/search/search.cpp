@@ -57,12 +57,14 @@ void Search::checkLimits() {
     nextLimitCheck = nodes + 1;
     return;
   }
-  // The clock at every 16384th node of the main thread, as before the node limit was exact.
-  if ((nodes & 16383) == 0 && currentTime() >= timeManager.hardDeadline.load(std::memory_order_relaxed)) {
+  // The clock at every 1024th node of the main thread (well under a millisecond), so
+  // that a short fixed move time is kept to within its small reserve.
+  if ((nodes & (CLOCK_CHECK_NODES - 1)) == 0 &&
+      currentTime() >= timeManager.hardDeadline.load(std::memory_order_relaxed)) {
     stop.exchange(true);
     return;
   }
-  uint64_t next = (nodes | 16383) + 1;
+  uint64_t next = (nodes | (CLOCK_CHECK_NODES - 1)) + 1;
   if (timeManager.nodeLimit != UNLIMITED) {
     const uint64_t total = totalNodes();
     const uint64_t limit = uint64_t(std::max<int64_t>(timeManager.nodeLimit, 0));

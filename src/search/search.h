@@ -33,6 +33,9 @@ struct PositionBuffer {
 // Depth of the short search that scores a forced move in timed play.
 constexpr int FORCED_MOVE_DEPTH = 6;
 
+// The main thread reads the clock once per this many of its nodes (a power of two).
+constexpr uint64_t CLOCK_CHECK_NODES = 1024;
+
 // What a helper thread keeps between searches and what it leaves of the current one.
 // The main thread reads the result only after the helper has been joined. The slot
 // outlives the thread started in it for each search and holds all the thread needs, so
@@ -67,7 +70,7 @@ struct Search {
   // Nodes searched so far by all threads of the search: the main thread's and every helper's.
   uint64_t totalNodes() const;
   // The slow path of the node count, taken when nodes reaches nextLimitCheck: reads the
-  // clock every 16384 of the main thread's nodes and checks the node limit against the
+  // clock every CLOCK_CHECK_NODES of the main thread's nodes and checks the node limit against the
   // sum of all threads, setting the stop flag when one is reached.
   [[gnu::noinline]] void checkLimits();
   // The beta cutoffs of the last search, summed over its threads; read once it has ended.

@@ -6,9 +6,15 @@ int moveOverhead = 0;
 
 namespace {
 
-void setDefaultOverhead(int64_t budget) {
-  if (moveOverhead == 0) moveOverhead = int(std::max<int64_t>(100, budget / 1000));
-}
+// A started iteration stops at this many times the move's target, or at a fifth of the
+// clock (1 / (moves to go + 1) when fewer moves remain), whichever comes first.
+constexpr int64_t CAP_TARGETS = 5;
+constexpr int32_t CAP_SHARE_MOVES = 5;
+// A fixed move time keeps back 3 ms and a twentieth of itself for the answer to
+// travel, at most 20 ms: the clock's overhead would eat a short move time whole.
+constexpr int32_t FIXED_RESERVE_MAX = 20;
+
+int32_t fixedTimeReserve(int32_t time) { return std::min(FIXED_RESERVE_MAX, 3 + std::max(time, 0) / 20); }
 
 }  // namespace
 
@@ -26,11 +32,13 @@ void TimeManager::initialise(const SearchLimits& limits) {
   hardDeadline = UNLIMITED;
   softDeadline = UNLIMITED;
   singleLegalMove = false;
+  overhead = moveOverhead;
+  moveCap = UNLIMITED;
 
   switch (limits.mode) {
     case TIME_FIXED:
-      setDefaultOverhead(time);
-      hardDeadline = start + time - moveOverhead;
+      overhead = fixedTimeReserve(time);
+      hardDeadline = start + time - overhead;
       mode = TIME_FIXED;
       break;
     case TIME_DEPTH:
@@ -40,10 +48,13 @@ void TimeManager::initialise(const SearchLimits& limits) {
   }
 
   if (limits.ponder) {
+    // The cap counts from the ponder hit, when the clock starts to run.
     savedHard = hardDeadline;
     savedSoft = softDeadline;
     hardDeadline = UNLIMITED;
     softDeadline = UNLIMITED;
+  } else if (moveCap != UNLIMITED) {
+    hardDeadline = std::min<int64_t>(hardDeadline, start + moveCap);
   }
 }
 
@@ -65,22 +76,36 @@ void TimeManager::allocate(bool clockGiven) {
     mode = increment != 0 ? TIME_INCREMENT_AND_MOVES_TO_GO : TIME_MOVES_TO_GO;
   else
     mode = increment != 0 ? TIME_INCREMENT : TIME_SUDDEN_DEATH;
+  if (overhead == 0) overhead = 100;
   if (time <= 0) {
     hardDeadline = softDeadline = start;
     if (nodesTime > 0) nodeLimit = 0;
     return;
   }
   int64_t budget = int64_t(time) + int64_t(movesToGo) * increment;
-  setDefaultOverhead(budget);
+  // The default overhead follows this request's clock, not an earlier one's.
+  if (moveOverhead == 0) overhead = int32_t(std::max<int64_t>(100, budget / 1000));
 
-  int64_t hard = std::max(start + time - moveOverhead, start + 10);
+  int64_t hard = std::max(start + time - overhead, start + 10);
   int64_t soft = movesToGo > 1 ? std::min((hard + start) / 2, start + budget / movesToGo) : hard;
   // Without increment the last third of the clock is kept for the moves to come. The
   // floor applies after that: a tiny clock must not put the deadline before the start.
   if (increment == 0 && movesToGo > 1) hard = std::max(hard - time / 3, start + 10);
+  // An iteration started in time (after cheap ones, seeded by the table) can run far
+  // beyond the target: it is stopped at a few times the target or at a share of the
+  // clock, never before the target of a move with others to follow in the session.
+  // The last move before the control keeps half its clock. The hard deadline stays
+  // the last resort.
+  const int32_t shareMoves = movesToGo > 0 ? std::min(movesToGo + 1, CAP_SHARE_MOVES) : CAP_SHARE_MOVES;
+  moveCap = time / shareMoves;
+  if (movesToGo > 1) {
+    const int64_t target = soft - start;
+    moveCap = std::max(std::min(CAP_TARGETS * target, moveCap), target);
+  }
+  moveCap = std::max<int64_t>(moveCap, 10);
   hardDeadline = hard;
   softDeadline = soft;
-  if (nodesTime > 0) nodeLimit = (hard - start) * nodesTime;
+  if (nodesTime > 0) nodeLimit = std::min(hard - start, moveCap) * nodesTime;
 }
 
 // How many times the time spent so far must still fit before the soft deadline
@@ -134,7 +159,8 @@ void TimeManager::ponderHit(int64_t now) {
   std::lock_guard<std::mutex> guard(historyLock);
   // The clock starts running at the ponder hit, so the kept hard deadline moves by
   // the time spent pondering. An unlimited one stays unlimited (no overflow).
-  if (savedHard != UNLIMITED) hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - moveOverhead);
+  if (savedHard != UNLIMITED) hardDeadline = std::min<int64_t>(hardDeadline, savedHard + (now - start) - overhead);
+  if (moveCap != UNLIMITED) hardDeadline = std::min<int64_t>(hardDeadline, now + moveCap);
   softDeadline = savedSoft;
   if (mode != TIME_FIXED && now - lastIterationEnd < 2 * (lastIterationEnd - start)) {
     if (start + int64_t(double(lastIterationEnd - start) * iterationFactor()) >= softDeadline) hardDeadline = now;

@@ -12,7 +12,7 @@
 #include "util/clock.h"
 
 // Milliseconds kept back per move for communication lag (the Move Overhead option).
-// When it is 0 at an allocation, it is set from the budget and kept from then on.
+// 0 leaves it to each search: the larger of 100 and a thousandth of its budget.
 extern int moveOverhead;
 
 enum TimeMode : int32_t {
@@ -64,6 +64,12 @@ struct TimeManager {
   std::atomic<int64_t> hardDeadline{UNLIMITED};
   std::atomic<int64_t> softDeadline{UNLIMITED};
   int64_t savedHard = UNLIMITED, savedSoft = UNLIMITED;
+  // This search's lag margin: the Move Overhead option, or its default from the
+  // budget; for a fixed move time a small share of that time.
+  int32_t overhead = 0;
+  // Milliseconds after the start (or after the ponder hit) at which a started
+  // iteration is stopped, so that one move cannot spend most of the clock.
+  int64_t moveCap = UNLIMITED;
   std::atomic<int32_t> failLow{0};  // written by the driver while a ponder hit may read it
   // Set by the search when the root has one legal move: nothing is left to think
   // about once the ponder hit turns the request into timed play.
