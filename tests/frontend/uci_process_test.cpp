@@ -164,7 +164,8 @@ TEST(UciProcess, OptionNamesIgnoreCaseAndUnknownOnesAreReported) {
 }
 
 // Input the engine repeats in a diagnostic may hold any bytes; what it prints is
-// printable ASCII, so that a client decoding its output as UTF-8 never fails.
+// printable, so that a client decoding its output as UTF-8 never fails: these bytes
+// are none of them printable, and each is shown as "?".
 TEST(UciProcess, EchoedInputIsPrintable) {
   UciEngine e;
   const std::string bytes = "\x95\x2c\x72\xc0\x01\x7f";
