@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "board/castling.h"
+#include "util/output.h"
 
 namespace polyglot {
 
@@ -21,22 +22,17 @@ uint64_t readBigEndian(const unsigned char* bytes, int count) {
 
 }  // namespace
 
-Book::Book(std::string bookPath) : path(std::move(bookPath)) {
-  open(path, std::ios::in | std::ios::binary);
-  if (is_open()) {
-    seekg(0, std::ios::end);
-    const std::streamoff size = tellg();
-    entryCount = size > 0 ? uint64_t(size) / ENTRY_SIZE : 0;
-    clear();
-  }
+Book::Book(std::string bookPath) : path(std::move(bookPath)), file_(path) {
+  if (isOpen())
+    entryCount = file_.size() / ENTRY_SIZE;
+  else
+    printInfo("Book file " + echo(path) + " ignored: " + file_.error());
   generator.seed(uint32_t(uint64_t(getpid()) * uint64_t(std::time(nullptr))));
 }
 
 bool Book::readEntry(uint64_t index, Entry& entry) {
   unsigned char bytes[ENTRY_SIZE];
-  seekg(std::streamoff(index * ENTRY_SIZE));
-  read(reinterpret_cast<char*>(bytes), ENTRY_SIZE);
-  if (!good()) return false;
+  if (!file_.readAt(index * ENTRY_SIZE, bytes, ENTRY_SIZE)) return false;
   entry.key = readBigEndian(bytes, 8);
   entry.move = uint16_t(readBigEndian(bytes + 8, 2));
   entry.weight = uint16_t(readBigEndian(bytes + 10, 2));
@@ -45,9 +41,7 @@ bool Book::readEntry(uint64_t index, Entry& entry) {
 
 std::vector<Entry> Book::entriesFor(uint64_t key) {
   std::vector<Entry> found;
-  if (!is_open()) return found;
-  // A failed read earlier (a file that shrank, say) must not silence the book for good.
-  clear();
+  if (!isOpen()) return found;
 
   // Any entry of the key will do; an unsorted file merely hides some keys.
   uint64_t low = 0, high = entryCount, hit = 0;
@@ -67,12 +61,12 @@ std::vector<Entry> Book::entriesFor(uint64_t key) {
   if (!match) return found;
 
   found.push_back(entry);
-  for (uint64_t i = hit; i-- > 0;) {
+  for (uint64_t i = hit; i-- > 0 && found.size() < MAX_ENTRIES_PER_KEY;) {
     if (!readEntry(i, entry)) return {};
     if (entry.key != key) break;
     found.push_back(entry);
   }
-  for (uint64_t i = hit + 1; i < entryCount; ++i) {
+  for (uint64_t i = hit + 1; i < entryCount && found.size() < MAX_ENTRIES_PER_KEY; ++i) {
     if (!readEntry(i, entry)) return {};
     if (entry.key != key) break;
     found.push_back(entry);

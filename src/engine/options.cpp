@@ -16,11 +16,12 @@ namespace engine {
 
 namespace {
 
-constexpr int MAX_THREADS = 256;
-// Beyond this a draw would look like a won or lost ending, or a mate.
-constexpr int MAX_CONTEMPT = 5000;
-constexpr int MAX_OVERHEAD = 60000;
-constexpr int MAX_PROBE_DEPTH = 129;
+// A value set past its option (XBoard's "cores", "rating" and "option") keeps to the
+// option's declared range all the same.
+int withinRange(const char* name, int64_t value) {
+  const settings::Option* option = settings::findOption(name);
+  return option ? settings::clampToRange(*option, value) : int(value);
+}
 
 // The effect of the option `name` once its value is stored; `tokens` is the setoption
 // line for the options whose effect depends on how the value was given.
@@ -98,9 +99,7 @@ bool replacesSearchData(const std::string& name) {
          n == "Syzygy50MoveRule";
 }
 
-// The value is kept as given; the threads actually started stay within what a machine
-// can run, so an absurd value cannot exhaust memory.
-void setThreads(int threads) { helperCount = std::clamp(threads, 1, MAX_THREADS) - 1; }
+void setThreads(int threads) { helperCount = withinRange("Threads", threads) - 1; }
 
 namespace {
 
@@ -113,7 +112,8 @@ void applyContempt() { contempt = analyseMode ? 0 : wantedContempt; }
 }  // namespace
 
 void setContempt(int centipawns) {
-  wantedContempt = int16_t(std::clamp(centipawns, -MAX_CONTEMPT, MAX_CONTEMPT));
+  // Beyond the range a draw would look like a won or lost ending.
+  wantedContempt = int16_t(withinRange("Contempt", centipawns));
   applyContempt();
 }
 
@@ -125,9 +125,9 @@ void setAnalyseMode(bool on) {
 }
 
 // A negative overhead would plan past the end of the clock.
-void setMoveOverhead(int ms) { moveOverhead = std::clamp(ms, 0, MAX_OVERHEAD); }
+void setMoveOverhead(int ms) { moveOverhead = withinRange("Move Overhead", ms); }
 
-void setSyzygyProbeDepth(int depth) { syzygyProbeDepth = std::clamp(depth, 0, MAX_PROBE_DEPTH); }
+void setSyzygyProbeDepth(int depth) { syzygyProbeDepth = withinRange("SyzygyProbeDepth", depth); }
 
 void setTablebasePath(const std::string& path) { tb::setTablebasePath(path); }
 

@@ -183,7 +183,9 @@ void runConsole(std::istream& in) {
     } else if (startsWith(line, "quit"))
       return;
     else if (startsWith(line, "setvalue")) {
+      // "setvalue NAME VALUE [NAME VALUE ...]", words apart by any number of blanks.
       std::vector<std::string> words = splitWords(line);
+      std::erase(words, std::string());
       for (size_t i = 1; i + 1 < words.size(); i += 2) engine::setOption(words[i], words[i + 1], nullptr);
     }
   }

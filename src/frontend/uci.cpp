@@ -1,18 +1,21 @@
 #include "frontend/uci.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "board/notation.h"
 #include "eval/evaluate.h"
 #include "settings/options.h"
 #include "tools/perft.h"
+#include "util/file.h"
 #include "util/number.h"
 #include "util/output.h"
 #include "util/version.h"
 
 namespace {
+
+constexpr const char* SETTINGS_FILE = "quillfen.ini";
 
 const char* fenErrorText(FenError why) {
   switch (why) {
@@ -116,10 +119,19 @@ void UCIInterface::handshake() {
 }
 
 // quillfen.ini: name=value lines, ";" comments; only registered names are applied.
+// Anything under the name but a regular file (a FIFO would never end its first read)
+// is reported and skipped, and so is what lies past the first megabyte.
 void UCIInterface::applySettingsFile() {
-  std::ifstream file("quillfen.ini");
+  constexpr size_t MAX_SETTINGS_BYTES = 1 << 20;
+  const RegularFile file(SETTINGS_FILE);
+  if (!file.isOpen()) {
+    if (!file.missing()) printInfo(std::string(SETTINGS_FILE) + " ignored: " + file.error());
+    return;
+  }
+  if (file.size() > MAX_SETTINGS_BYTES) printInfo(std::string(SETTINGS_FILE) + " is read up to its first megabyte");
+  std::istringstream text(file.read(MAX_SETTINGS_BYTES));
   std::string line;
-  while (file && std::getline(file, line)) {
+  while (std::getline(text, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     size_t eq = line.find('=');
@@ -139,7 +151,7 @@ void UCIInterface::setOption(const Tokens& tokens) {
   if (given.empty()) return;
   settings::Option* option = settings::findOption(given);
   if (!option) {
-    printInfo("No such option: " + given);
+    printInfo("No such option: " + echo(given));
     return;
   }
   // The option classes read the value from token 4 on, after the declared name.
@@ -180,7 +192,7 @@ void UCIInterface::setPosition(const Tokens& tokens) {
     for (; next < tokens.size() && tokens[next] != "moves"; ++next) fen += (fen.empty() ? "" : " ") + tokens[next];
     FenError why = FenError::PLACEMENT;
     if (fen.empty() || !game.setFromFEN(fen, &why)) {
-      printInfo("FEN refused (" + std::string(fenErrorText(why)) + "), position unchanged: " + fen);
+      printInfo("FEN refused (" + std::string(fenErrorText(why)) + "), position unchanged: " + echo(fen));
       return;
     }
   } else {
@@ -194,7 +206,7 @@ void UCIInterface::setPosition(const Tokens& tokens) {
       if (tokens[i].empty()) continue;
       Move m = legalMoveFromText(tokens[i], game.head());
       if (!m) {
-        printInfo("Illegal move " + tokens[i] + ", moves after it ignored");
+        printInfo("Illegal move " + echo(tokens[i]) + ", moves after it ignored");
         break;
       }
       game.play(m);
@@ -263,7 +275,7 @@ void UCIInterface::go(const Tokens& tokens) {
       if (Move m = legalMoveFromText(t, pos))
         searchMoves.push_back(m);
       else if (!t.empty())
-        printInfo("Illegal search move " + t + " ignored");
+        printInfo("Illegal search move " + echo(t) + " ignored");
     }
   }
   limits.time = std::max(limits.time, 0);

@@ -29,7 +29,7 @@ void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
   }
   int depth;
   if (!parseDepth(tokens[1], depth)) {
-    std::cout << printable(tokens[1]) << " is no valid depth!" << std::endl;
+    std::cout << echo(tokens[1]) << " is no valid depth!" << std::endl;
     return;
   }
   Position& pos = session.game().head();

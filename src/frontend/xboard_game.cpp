@@ -69,7 +69,7 @@ void XBoard::userMove(Lock& lock, const std::string& text) {
     playMove(m);
   } else {
     // The game and the engine's state stay as they were: it is still the opponent's turn.
-    std::cout << OutputSync::Lock << "Illegal move: " << printable(text) << std::endl << OutputSync::Unlock;
+    std::cout << OutputSync::Lock << "Illegal move: " << echo(text) << std::endl << OutputSync::Unlock;
   }
   if (m && mode != Force) {
     if (engineState == Pondering) {

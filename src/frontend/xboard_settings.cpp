@@ -112,19 +112,23 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
   const size_t eq = text.find('=');
   const std::string name = text.substr(0, eq);
   const std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
-  const auto integer = numberOf<int32_t>(value);
+  // A spin's value, held to its declared range; a value that is not a whole number is
+  // reported and changes nothing.
+  auto integer = [&value](const char* option) { return settings::spinValue(*settings::findOption(option), value); };
 
   if (name == "Clear Hash") {
     quiesce(lock);
     session.clearHash();
   } else if (name == "MultiPV") {
-    if (!integer) return;
+    const auto lines = integer("MultiPV");
+    if (!lines) return;
     quiesce(lock);
-    session.setMultiPV(*integer);
+    session.setMultiPV(*lines);
   } else if (name == "Contempt") {
-    if (!integer) return;
+    const auto centipawns = integer("Contempt");
+    if (!centipawns) return;
     quiesce(lock);
-    engine::setContempt(*integer);
+    engine::setContempt(*centipawns);
   } else if (name == "BookFile") {
     // Both are read only while a search is set up, under the lock held here.
     engine::setOption("BookFile", value, &session);
@@ -132,16 +136,17 @@ void XBoard::setXBoardOption(Lock& lock, const Words& words) {
     setStoredOption(lock, name, value);
   } else if (name == "MoveOverhead") {
     // Read only while a search is set up or re-armed, both under the lock held here.
-    if (integer) engine::setMoveOverhead(*integer);
+    if (const auto ms = integer("Move Overhead")) engine::setMoveOverhead(*ms);
   } else if (name == "SyzygyProbeDepth") {
-    if (!integer) return;
+    const auto depth = integer("SyzygyProbeDepth");
+    if (!depth) return;
     quiesce(lock);
-    engine::setSyzygyProbeDepth(*integer);
+    engine::setSyzygyProbeDepth(*depth);
   }
 }
 
-// A check takes "1" for on and anything else for off; a spin takes an integer, held to
-// its range. Options that a running search reads are set only once it has stopped; the
+// A check takes "1" for on and anything else for off; a spin takes a whole number, held
+// to its range. Options that a running search reads are set only once it has stopped; the
 // others are read only while a search is set up, under the lock held here.
 void XBoard::setStoredOption(Lock& lock, const std::string& name, const std::string& value) {
   const settings::Option* option = settings::findOption(name);
@@ -149,10 +154,9 @@ void XBoard::setStoredOption(Lock& lock, const std::string& name, const std::str
   if (option->type == settings::Check) {
     text = value == "1" ? "true" : "false";
   } else {
-    const auto integer = numberOf<int32_t>(value);
-    const auto min = numberOf<int32_t>(option->min), max = numberOf<int32_t>(option->max);
-    if (!integer || !min || !max) return;
-    text = std::to_string(std::clamp(*integer, *min, *max));
+    const auto integer = settings::spinValue(*option, value);
+    if (!integer) return;
+    text = std::to_string(*integer);
   }
   if (engine::replacesSearchData(name)) quiesce(lock);
   engine::setOption(name, text, &session);

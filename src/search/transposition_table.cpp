@@ -93,8 +93,12 @@ bool TranspositionTable::resize(int mb) {
   return true;
 }
 
+// A mapped table is handed back to the system and reads as zero again, page by page as
+// the search touches it, as after a resize: writing zeros instead would fault in every
+// page of a table never used, about 2 s per GB on one thread.
 void TranspositionTable::clear() {
-  std::memset(static_cast<void*>(clusters_), 0, clusterCount() * sizeof(TTCluster));
+  if (!allocation_ || madvise(allocation_, allocationBytes_, MADV_DONTNEED) != 0)
+    std::memset(static_cast<void*>(clusters_), 0, clusterCount() * sizeof(TTCluster));
   fillCount_ = 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <iostream>
 
 #include "util/output.h"
@@ -11,18 +10,63 @@ namespace settings {
 
 namespace {
 
-// A decimal 32-bit integer with optional sign; trailing text is ignored ("64MB" is 64).
-// Text without digits or out of range gives nothing, and the option keeps its value.
-bool parseInt(const std::string& text, int32_t& out) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string::npos) return false;
-  const char* first = text.data() + i;
-  if (*first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, text.data() + text.size(), out);
-  return ec == std::errc() && end != first;
+std::string_view trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value words of a "setoption" token list joined again: "value  128" splits into an
+// empty word and "128".
+std::string valueText(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (size_t i = 4; i < tokens.size(); ++i) text += (i > 4 ? " " : "") + tokens[i];
+  return text;
+}
+
+// An optional sign and at least one digit, nothing else. Beyond 2^40 the magnitude
+// no longer matters: every declared range lies inside 32 bits.
+std::optional<int64_t> wholeNumber(std::string_view text) {
+  constexpr int64_t SATURATED = int64_t(1) << 40;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = std::min(magnitude * 10 + (c - '0'), SATURATED);
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+int32_t bound(const std::string& text, int32_t fallback) {
+  const std::optional<int64_t> n = wholeNumber(text);
+  return n ? int32_t(std::clamp<int64_t>(*n, INT32_MIN, INT32_MAX)) : fallback;
 }
 
 }  // namespace
+
+int32_t clampToRange(const Option& option, int64_t value) {
+  const int32_t low = bound(option.min, INT32_MIN), high = bound(option.max, INT32_MAX);
+  return int32_t(std::clamp<int64_t>(value, low, std::max(low, high)));
+}
+
+std::optional<int32_t> spinValue(const Option& option, std::string_view text) {
+  const std::string_view given = trimmed(text);
+  const std::optional<int64_t> number = wholeNumber(given);
+  if (!number) {
+    printInfo(option.name + ": \"" + echo(given) + "\" is not a whole number, ignored");
+    return std::nullopt;
+  }
+  const int32_t value = clampToRange(option, *number);
+  if (value != *number)
+    printInfo(option.name + ": " + echo(given) + " is " +
+              (*number < value ? "below the minimum, " : "above the maximum, ") + std::to_string(value) + " taken");
+  return value;
+}
 
 std::string Option::toUciString() const {
   std::string line = "option name " + name + " type ";
@@ -61,13 +105,10 @@ std::string Option::toInfoString() {
 }
 
 void OptionSpin::set(std::string text) {
-  int32_t parsed;
-  if (parseInt(text, parsed)) value = parsed;
+  if (const std::optional<int32_t> parsed = spinValue(*this, text)) value = *parsed;
 }
 
-void OptionSpin::setFromTokens(const std::vector<std::string>& tokens) {
-  if (tokens.size() > 4) set(tokens[4]);
-}
+void OptionSpin::setFromTokens(const std::vector<std::string>& tokens) { set(valueText(tokens)); }
 
 int32_t OptionSpin::get() {
   if (value == NOT_SET) set(defaultValue);
@@ -77,16 +118,12 @@ int32_t OptionSpin::get() {
 void OptionCheck::set(std::string text) { value = text == "true"; }
 
 void OptionCheck::setFromTokens(const std::vector<std::string>& tokens) {
-  if (tokens.size() > 4) set(tokens[4]);
+  if (tokens.size() > 4) set(std::string(trimmed(valueText(tokens))));
 }
 
 void OptionString::set(std::string text) { value = std::move(text); }
 
-void OptionString::setFromTokens(const std::vector<std::string>& tokens) {
-  std::string text;
-  for (size_t i = 4; i < tokens.size(); ++i) text += (i > 4 ? " " : "") + tokens[i];
-  set(text);
-}
+void OptionString::setFromTokens(const std::vector<std::string>& tokens) { set(valueText(tokens)); }
 
 bool NameLess::operator()(const std::string& a, const std::string& b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings {
@@ -25,7 +27,8 @@ class Option {
   virtual ~Option() = default;
   // Takes a new value given as text.
   virtual void set(std::string text) = 0;
-  // Takes a new value from a whole "setoption" token list (the value starts at token 4).
+  // Takes a new value from a whole "setoption" token list (the value starts at token 4;
+  // for a spin or a check, blanks before and after it do not count).
   virtual void setFromTokens(const std::vector<std::string>& tokens) = 0;
 
   std::string toUciString() const;
@@ -79,6 +82,14 @@ class OptionButton : public Option {
   void set(std::string) override {}
   void setFromTokens(const std::vector<std::string>&) override {}
 };
+
+// The value of a spin option given as text, blanks around it allowed: a whole number
+// outside the declared range is held to it, anything else (a fraction, "1e3", "64abc",
+// nothing) is refused. Either is said in a diagnostic line. Every spin value from
+// outside (setoption, the settings file, "setvalue", XBoard's "option") comes here.
+std::optional<int32_t> spinValue(const Option& option, std::string_view text);
+// The declared range of a spin option, which every value of it keeps to.
+int32_t clampToRange(const Option& option, int64_t value);
 
 // Option names are compared without regard to case, as the UCI protocol says, and the
 // listing comes in that order.

@@ -22,7 +22,8 @@ class OptionHash : public OptionSpin {
   using OptionSpin::OptionSpin;
   void set(std::string text) override {
     OptionSpin::set(std::move(text));
-    resizeHash(value);
+    // A value refused before the first read leaves the default still to be taken.
+    if (value != NOT_SET) resizeHash(value);
   }
 };
 
@@ -81,16 +82,17 @@ Registry& optionRegistry() {
   return registry;
 }
 
-// Threads defaults to the number of logical processors (not clamped to the maximum).
+// Threads defaults to the number of logical processors, up to the declared maximum.
 // Asked once: a later initialisation must not undo a Threads value set since.
 void adjustThreadsDefault() {
   static bool asked = false;
+  Option* threads = findOption("Threads");
   if (!asked && helperCount == 0) {
     asked = true;
     unsigned n = std::thread::hardware_concurrency();
-    if (n > 1) helperCount = int(n) - 1;
+    if (n > 1) helperCount = clampToRange(*threads, n) - 1;
   }
-  if (Option* threads = findOption("Threads")) threads->defaultValue = std::to_string(helperCount + 1);
+  threads->defaultValue = std::to_string(helperCount + 1);
 }
 
 }  // namespace settings

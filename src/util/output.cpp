@@ -32,19 +32,12 @@ std::ostream& operator<<(std::ostream& os, OutputSync sync) {
   return os;
 }
 
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (c < ' ' || c > '~') c = '?';
-  return text;
-}
-
 void printInfo(std::string text) {
-  std::cout << OutputSync::Lock << modePrefix() << printable(std::move(text)) << std::endl << OutputSync::Unlock;
+  std::cout << OutputSync::Lock << modePrefix() << printable(text) << std::endl << OutputSync::Unlock;
 }
 
 void printInfo(std::string text, std::string detail) {
-  std::cout << OutputSync::Lock << modePrefix() << printable(std::move(text)) << ' ' << printable(std::move(detail))
-            << std::endl
+  std::cout << OutputSync::Lock << modePrefix() << printable(text) << ' ' << printable(detail) << std::endl
             << OutputSync::Unlock;
 }
 

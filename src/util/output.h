@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/text.h"
+
 enum OutputMode : int { Console = 0, Uci = 1, XBoard = 2 };
 
 // Which protocol is active. Written only by the program entry before a hand-over.
@@ -16,13 +18,8 @@ extern int outputMode;
 enum class OutputSync { Lock, Unlock };
 std::ostream& operator<<(std::ostream& os, OutputSync sync);
 
-// The text with "?" for every byte that is not printable ASCII. Input echoed back
-// (a move, a FEN, an option name) may hold any bytes, and a client that decodes the
-// engine's output as UTF-8 must never meet an invalid sequence or a control character.
-std::string printable(std::string text);
-
 // One diagnostic line, prefixed "info string " (UCI), "# " (XBoard) or nothing; the
-// text goes out printable (above).
+// text goes out printable (util/text.h).
 void printInfo(std::string text);
 void printInfo(std::string text, std::string detail);
 

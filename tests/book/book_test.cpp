@@ -117,7 +117,7 @@ const uint64_t START_KEY = 0x463B96181691FC9CULL;
 TEST(Book, EveryProbeOfTheSharedBook) {
   CastlingStateGuard guard;
   Book book(sharedBookPath());
-  ASSERT_TRUE(book.is_open());
+  ASSERT_TRUE(book.isOpen());
   EXPECT_EQ(book.entryCount, 92954u);
   const auto blocks = readProbes();
   ASSERT_EQ(blocks.size(), 60u);
@@ -299,7 +299,7 @@ TEST(Book, DamagedFiles) {
   const std::string good = bookBytes({{START_KEY, bookMove("e2e4"), 1}, {START_KEY + 1, bookMove("d2d4"), 1}});
   {
     Book missing(scratchPath("no_such_book.bin"));
-    EXPECT_FALSE(missing.is_open());
+    EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(probeText(missing, start, false), "");
     Book directory(testing::TempDir());
     EXPECT_EQ(probeText(directory, start, false), "");
@@ -345,4 +345,17 @@ TEST(Book, DamagedFiles) {
       EXPECT_TRUE(!m || isLegal(m)) << moveToText(m);
     }
   }
+}
+
+// A key with more entries than a move's time allows to read: the binary search's hit
+// and the entries next to it, a few hundred at most, in the usual order.
+TEST(Book, ReadsAFewHundredEntriesOfAKeyAtMost) {
+  std::vector<BookRecord> records;
+  for (int i = 0; i < 5000; ++i) records.push_back({START_KEY, bookMove("e2e4"), uint16_t(i)});
+  BookFile file("crowded.bin", bookBytes(records));
+  Book book(file.path());
+  const std::vector<Entry> entries = book.entriesFor(START_KEY);
+  ASSERT_EQ(entries.size(), Book::MAX_ENTRIES_PER_KEY);
+  // The hit is entry 2500 (the first middle), then the ones before it going backwards.
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].weight, 2500 - i) << i;
 }

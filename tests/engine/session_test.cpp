@@ -57,7 +57,7 @@ TEST(Session, OptionEffectsAndTheirLimits) {
       {"MultiPV", "3", 3, [](engine::Session& s) { return s.multiPV(); }},
       {"multipv", "0", 1, [](engine::Session& s) { return s.multiPV(); }},
       {"Threads", "4", 3, [](engine::Session&) { return helperCount; }},
-      {"Threads", "100000", 255, [](engine::Session&) { return helperCount; }},
+      {"Threads", "100000", 127, [](engine::Session&) { return helperCount; }},  // the declared 128 at most
       {"Contempt", "-20", -20, [](engine::Session&) { return int(contempt); }},
       {"Move Overhead", "-5", 0, [](engine::Session&) { return moveOverhead; }},
       {"MoveOverhead", "250", 250, [](engine::Session&) { return moveOverhead; }},
@@ -66,9 +66,12 @@ TEST(Session, OptionEffectsAndTheirLimits) {
     engine::setOption(c.name, c.value, &session);
     EXPECT_EQ(c.read(session), c.expected) << c.name << " " << c.value;
   }
-  // XBoard's commands set the engine's value and leave the stored option as it was.
+  // XBoard's commands set the engine's value, within the declared range, and leave the
+  // stored option as it was.
   engine::setContempt(9000);
-  EXPECT_EQ(contempt, 5000);
+  EXPECT_EQ(contempt, 1000);
+  engine::setThreads(1000);
+  EXPECT_EQ(helperCount, 127);
   EXPECT_EQ(settings::getInt("Contempt"), -20);
 
   engine::setOption("Contempt", "0", &session);

@@ -86,14 +86,12 @@ TEST(UciProcess, OptionsEdgeCases) {
   e.send("setoption name UCI_Chess960 value true");
   e.send("setoption name BookFile value my  book.bin");
   e.send("setoption name Nodestime value 7");
-  e.send("setoption name MultiPV");               // spin without a value: ignored
-  e.send("setoption name Hash value lots");       // not a number: ignored
-  e.send("setoption name Threads value 100000");  // out of range: kept as given, the threads started are capped
-  e.send("setoption name Threads value 1");
+  e.send("setoption name MultiPV");          // spin without a value: ignored
+  e.send("setoption name Hash value lots");  // not a number: ignored
   e.send("setoption name Print Options");
   auto lines = e.until("info string UCI_ShowWDL");
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-  EXPECT_TRUE(has("info string Contempt 5000"));
+  EXPECT_TRUE(has("info string Contempt 1000"));  // held to the declared range
   EXPECT_TRUE(has("info string OwnBook 0"));
   EXPECT_TRUE(has("info string UCI_Chess960 0"));
   EXPECT_TRUE(has("info string BookFile my  book.bin"));
@@ -166,7 +164,8 @@ TEST(UciProcess, OptionNamesIgnoreCaseAndUnknownOnesAreReported) {
 }
 
 // Input the engine repeats in a diagnostic may hold any bytes; what it prints is
-// printable ASCII, so that a client decoding its output as UTF-8 never fails.
+// printable, so that a client decoding its output as UTF-8 never fails: these bytes
+// are none of them printable, and each is shown as "?".
 TEST(UciProcess, EchoedInputIsPrintable) {
   UciEngine e;
   const std::string bytes = "\x95\x2c\x72\xc0\x01\x7f";

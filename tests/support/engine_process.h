@@ -33,6 +33,8 @@ class EngineProcess {
   // Every line that arrives within the given time.
   std::vector<std::string> readFor(std::chrono::milliseconds duration);
 
+  pid_t pid() const { return pid_; }
+
   // Waits for the process to end; the exit code, or nothing on timeout or a signal.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
