@@ -37,6 +37,7 @@
 #include "tools/game_over.h"
 #include "tools/pgn.h"
 #include "util/number.h"
+#include "util/text.h"
 #include "util/version.h"
 
 namespace {
@@ -416,7 +417,7 @@ std::vector<Line> linesFromPgn(const std::vector<PgnGame>& games, size_t firstNu
     line.fen = game.tag("FEN").empty() ? Position::START_FEN : game.tag("FEN");
     std::deque<Position> chain(1);
     if (!setStart(chain.back(), line)) {
-      std::cerr << "analyse: game " << firstNumber + g << ": FEN " << shown(line.fen) << " refused, not analysed\n";
+      std::cerr << "analyse: game " << firstNumber + g << ": FEN " << echo(line.fen) << " refused, not analysed\n";
       line.stop = "FEN refused: not analysed";
       line.fen = Position::START_FEN;
       ++problems;
@@ -426,9 +427,9 @@ std::vector<Line> linesFromPgn(const std::vector<PgnGame>& games, size_t firstNu
     for (const std::string& text : game.moves) {
       const Move m = sanToMove(text, chain.back());
       if (!m) {
-        std::cerr << "analyse: game " << firstNumber + g << ": illegal move " << shown(text) << " (ply "
+        std::cerr << "analyse: game " << firstNumber + g << ": illegal move " << echo(text) << " (ply "
                   << line.moves.size() + 1 << "), not analysed from there\n";
-        line.stop = "illegal move " + shown(text) + ": not analysed from here";
+        line.stop = "illegal move " + echo(text) + ": not analysed from here";
         ++problems;
         break;
       }
@@ -536,7 +537,7 @@ int runAnalyser(const std::vector<std::string>& args) {
   if (o.format == "pgn") {
     games = parsePgn(input.text);
     if (!looksLikePgn(games)) {
-      std::cerr << "analyse: " << shown(o.input) << " is not a PGN file: no tag pairs, no legal moves\n";
+      std::cerr << "analyse: " << echo(o.input) << " is not a PGN file: no tag pairs, no legal moves\n";
       return 2;
     }
     const size_t first = keepPart(games, o);
@@ -554,7 +555,7 @@ int runAnalyser(const std::vector<std::string>& args) {
     }
     if (std::none_of(records.begin(), records.end(),
                      [](const EpdRecord& r) { return r.kind == EpdRecord::POSITION; })) {
-      std::cerr << "analyse: " << shown(o.input) << " is not an EPD file: no line is a position\n";
+      std::cerr << "analyse: " << echo(o.input) << " is not an EPD file: no line is a position\n";
       return 2;
     }
     const size_t first = keepPart(records, o);
@@ -562,7 +563,7 @@ int runAnalyser(const std::vector<std::string>& args) {
       const EpdRecord& r = records[i];
       recordJob.push_back(-1);
       if (r.kind == EpdRecord::UNREADABLE) {
-        std::cerr << "analyse: line " << first + i + 1 << " is not a position: " << shown(r.line) << "\n";
+        std::cerr << "analyse: line " << first + i + 1 << " is not a position: " << echo(r.line) << "\n";
         ++problems;
       }
       if (r.kind != EpdRecord::POSITION) continue;
@@ -580,7 +581,7 @@ int runAnalyser(const std::vector<std::string>& args) {
   std::ofstream outFile, svgFile;
   std::ostream* out = openOutput(o.output, outFile);
   if (!out) {
-    std::cerr << "analyse: cannot write " << shown(o.output) << "\n";
+    std::cerr << "analyse: cannot write " << echo(o.output) << "\n";
     return 2;
   }
   std::vector<Result> results(jobs.size());
@@ -612,7 +613,7 @@ int runAnalyser(const std::vector<std::string>& args) {
     if (!o.svg.empty()) {
       std::ostream* svg = openOutput(o.svg, svgFile);
       if (!svg) {
-        std::cerr << "analyse: cannot write " << shown(o.svg) << "\n";
+        std::cerr << "analyse: cannot write " << echo(o.svg) << "\n";
         return 2;
       }
       writeEvalGraphs(*svg, graphs);
@@ -630,7 +631,7 @@ int runAnalyser(const std::vector<std::string>& args) {
   }
   out->flush();
   if (!out->good()) {
-    std::cerr << "analyse: cannot write " << shown(o.output) << "\n";
+    std::cerr << "analyse: cannot write " << echo(o.output) << "\n";
     return 2;
   }
   if (problems > 0)

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "util/output.h"
+#include "util/text.h"
 
 bool looksLikeText(std::string_view text) {
   size_t control = 0;
@@ -20,18 +20,9 @@ bool looksLikeText(std::string_view text) {
   return control * 100 <= text.size();
 }
 
-std::string shown(std::string_view text) {
-  std::string out = printable(std::string(text.substr(0, 81)));
-  if (out.size() > 80) {
-    out.resize(77);
-    out += "...";
-  }
-  return out;
-}
-
 InputText readInputFile(const std::string& name) {
   InputText input;
-  const std::string who = shown(name);
+  const std::string who = echo(name);
   struct stat status {};
   if (stat(name.c_str(), &status) != 0) {
     input.error = "cannot read " + who + ": " + std::strerror(errno);

@@ -15,6 +15,3 @@ InputText readInputFile(const std::string& name);
 // Text, as far as bytes tell: no NUL, and control bytes other than white space are
 // rare (a stray one in a hand-edited file is allowed, random bytes are not).
 bool looksLikeText(std::string_view text);
-
-// The text shown in a message: printable, and cut after about 80 characters.
-std::string shown(std::string_view text);
