@@ -69,7 +69,7 @@ bool Position::repeats(int32_t lonePlies) const {
     if (!p->previous || !p->previous->previous) return false;
     p = p->previous->previous;
     if (p->hashKey != hashKey) continue;
-    if (back < lonePlies || seenFurther) return true;
+    if (back <= lonePlies || seenFurther) return true;
     seenFurther = true;
   }
   return false;

@@ -158,10 +158,12 @@ struct Position {
   // Whether the position occurred before, 2, 4, ... plies back within the half-move
   // clock and the game history. For the game itself one earlier occurrence is enough.
   bool isRepetition() const;
-  // The search's rule: an earlier occurrence after the search root (fewer than
-  // pliesFromRoot plies back) is enough, since the search may repeat it at will; the
-  // root and what lies before it are the game, whose positions are drawn only when
-  // they occur for the third time (two earlier occurrences).
+  // The search's rule: an earlier occurrence in the search's own lines, the root
+  // included (at most pliesFromRoot plies back), is enough, since the search may
+  // repeat it at will; a position of the game before the root is drawn only when it
+  // occurs for the third time (two earlier occurrences). The root's own table entry
+  // would otherwise stand in for every line that returns to it, and hide a perpetual
+  // check from a root met for the first time.
   bool isSearchRepetition() const;
   // Ongoing, drawn or mate, with isRepetition (the game's view); searchResult is the
   // same with isSearchRepetition, for the nodes of a search.
@@ -221,7 +223,7 @@ struct Position {
   Bitboard attackedBy(Color color) const;
   struct Uninitialized {};
   explicit Position(Uninitialized) {}
-  // An earlier occurrence fewer than lonePlies back is a repetition on its own; one
+  // An earlier occurrence at most lonePlies back is a repetition on its own; one
   // further back only with a second.
   bool repeats(int32_t lonePlies) const;
   GameResult resultWith(int32_t lonePlies);

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Depth 8 keeps the test to a few seconds; `make bench` (depth 12) gives 53507925.
+// Depth 8 keeps the test to a few seconds; `make bench` (depth 12) gives 51736304.
 constexpr int SIGNATURE_DEPTH = 8;
-constexpr unsigned long long SIGNATURE_NODES = 4233538;
+constexpr unsigned long long SIGNATURE_NODES = 4246739;
 
 }  // namespace
 
