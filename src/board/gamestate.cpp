@@ -60,21 +60,28 @@ bool Position::isUnusualMaterial() const {
   return false;
 }
 
-bool Position::isRepetition() const {
+bool Position::repeats(int32_t lonePlies) const {
   const int reach = std::min<int>(drawPlyCount, pliesFromRoot + historyPlies);
   const Position* p = this;
+  bool seenFurther = false;
   for (int back = 2; back <= reach; back += 2) {
     // A chain shorter than the counters claim ends the walk instead of a null read.
     if (!p->previous || !p->previous->previous) return false;
     p = p->previous->previous;
-    if (p->hashKey == hashKey) return true;
+    if (p->hashKey != hashKey) continue;
+    if (back <= lonePlies || seenFurther) return true;
+    seenFurther = true;
   }
   return false;
 }
 
-GameResult Position::gameResult() {
+bool Position::isRepetition() const { return repeats(INT32_MAX); }
+
+bool Position::isSearchRepetition() const { return repeats(pliesFromRoot); }
+
+GameResult Position::resultWith(int32_t lonePlies) {
   if (result != RESULT_UNKNOWN) return result;
-  if (drawPlyCount > 100 || isRepetition())
+  if (drawPlyCount > 100 || repeats(lonePlies))
     result = RESULT_DRAW;
   else if (inCheck())
     result = hasLegalEvasion() ? RESULT_ONGOING : RESULT_MATE;
@@ -82,6 +89,10 @@ GameResult Position::gameResult() {
     result = hasLegalMove() ? RESULT_ONGOING : RESULT_DRAW;
   return result;
 }
+
+GameResult Position::gameResult() { return resultWith(INT32_MAX); }
+
+GameResult Position::searchResult() { return resultWith(pliesFromRoot); }
 
 Value Position::ongoingEvaluation() const {
   return staticEval != VALUE_NOTYETDETERMINED ? staticEval : material->evaluationFunction(*this);

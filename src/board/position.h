@@ -39,7 +39,8 @@ constexpr int MAX_PSEUDO_LEGAL_MOVES = (8 + 2) + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 
 constexpr int MAX_MOVES = MAX_PSEUDO_LEGAL_MOVES + 1;
 static_assert(MAX_MOVES == 324);
 
-// What the rules say of a position; gameResult works it out once and caches it in `result`.
+// What the rules say of a position; gameResult (or searchResult) works it out once and
+// caches it in `result`.
 enum GameResult : int32_t {
   RESULT_UNKNOWN = 0,  // not yet asked
   RESULT_ONGOING = 1,
@@ -154,8 +155,20 @@ struct Position {
   bool isLegalByTrial(Move move) const;
   int32_t materialKeyOf() const;
   bool isUnusualMaterial() const;
+  // Whether the position occurred before, 2, 4, ... plies back within the half-move
+  // clock and the game history. For the game itself one earlier occurrence is enough.
   bool isRepetition() const;
+  // The search's rule: an earlier occurrence in the search's own lines, the root
+  // included (at most pliesFromRoot plies back), is enough, since the search may
+  // repeat it at will; a position of the game before the root is drawn only when it
+  // occurs for the third time (two earlier occurrences). The root's own table entry
+  // would otherwise stand in for every line that returns to it, and hide a perpetual
+  // check from a root met for the first time.
+  bool isSearchRepetition() const;
+  // Ongoing, drawn or mate, with isRepetition (the game's view); searchResult is the
+  // same with isSearchRepetition, for the nodes of a search.
   GameResult gameResult();
+  GameResult searchResult();
   // The static evaluation for the side to move, or the draw or mate value when the
   // game is over; cached in staticEval.
   Value evaluate();
@@ -210,6 +223,10 @@ struct Position {
   Bitboard attackedBy(Color color) const;
   struct Uninitialized {};
   explicit Position(Uninitialized) {}
+  // An earlier occurrence at most lonePlies back is a repetition on its own; one
+  // further back only with a second.
+  bool repeats(int32_t lonePlies) const;
+  GameResult resultWith(int32_t lonePlies);
   void setUpFrom(const Piece* placement, Color side, uint8_t rights, Square ep, int plyCount);
   void clearPerNodeFields();
   void addPiece(Piece piece, Square square);

@@ -33,12 +33,13 @@ inline bool nodeStops(Search& s, HistoryBlock& hb, bool counted) {
   return s.stop.load(std::memory_order_relaxed);
 }
 
-// Draws by rule and checkmate end the line; and no line from here can beat a mate
+// Draws by rule (a repetition within the search or of its root, or a position of the
+// game before the root met for the third time) and checkmate end the line; and no line from here can beat a mate
 // already found nearer the root (mate-distance pruning narrows the window). True when
 // the node ends here, with its value in `result`.
 inline bool endsHere(Position& pos, Value& alpha, Value& beta, Value& result) {
   const int ply = pos.pliesFromRoot;
-  const GameResult state = pos.gameResult();
+  const GameResult state = pos.searchResult();
   if (state == RESULT_DRAW) return result = drawValue(pos.sideToMove), true;
   if (state == RESULT_MATE) return result = Value(ply - VALUE_MATE), true;
   alpha = std::max<Value>(alpha, Value(ply - VALUE_MATE));

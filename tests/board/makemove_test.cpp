@@ -307,6 +307,47 @@ TEST(GameState, FiftyMovesAndRepetition) {
   EXPECT_FALSE(child.isRepetition());
 }
 
+// The search's rule against the game's: game moves, then a search root (pliesFromRoot
+// set to 0, as the search's own copy of the game's head), then moves inside the tree.
+// The game's view counts every earlier occurrence; the search's only those at the root
+// or after it, and otherwise wants a third occurrence.
+TEST(GameState, SearchRepetitionWantsAThirdOccurrenceOfTheGamesPositions) {
+  const std::vector<std::string> out = {"g1f3", "g8f6"}, back = {"f3g1", "f6g8"};
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> game, tree;
+    bool searchDraw;
+  } cases[] = {
+      {"repeated inside the tree", {}, join({{"e2e3"}, out, back}), true},
+      {"repeated inside the tree after a game occurrence", out, join({back, out, back}), true},
+      {"once before the root", out, back, false},
+      {"twice before the root", join({out, back, out}), back, true},
+      {"the root repeated once", {}, join({out, back}), true},
+      {"the root repeated, once more before it", join({out, back}), join({out, back}), true},
+      {"the root's predecessor repeated once", {"e2e4", "g8f6"}, {"g1f3", "f6g8", "f3g1"}, false},
+  };
+  for (const auto& c : cases) {
+    CastlingStateGuard guard;
+    std::deque<Position> chain(1);
+    ASSERT_TRUE(playMoves(chain, c.game)) << c.what;
+    historyPlies = int(c.game.size());
+    chain.back().pliesFromRoot = 0;
+    Position* node = playMoves(chain, c.tree);
+    ASSERT_TRUE(node) << c.what;
+    EXPECT_TRUE(node->isRepetition()) << c.what;
+    EXPECT_EQ(node->isSearchRepetition(), c.searchDraw) << c.what;
+    EXPECT_EQ(node->searchResult(), c.searchDraw ? RESULT_DRAW : RESULT_ONGOING) << c.what;
+    Position fresh = *node;
+    fresh.result = RESULT_UNKNOWN;
+    EXPECT_EQ(fresh.gameResult(), RESULT_DRAW) << c.what;
+  }
+}
+
 TEST(GameState, MateAndStalemate) {
   struct Case {
     const char* fen;

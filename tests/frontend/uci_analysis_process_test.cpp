@@ -90,3 +90,34 @@ TEST(UciAnalysis, AnalyseModeSwitchesContemptOff) {
   e.send("setoption name UCI_AnalyseMode value false");
   EXPECT_NE(scoreLine().find(" score cp -100 "), std::string::npos);
 }
+
+// A repetition inside the search is a draw at once, but a position the game has already
+// seen is drawn only at its third occurrence: a lost side cannot score a draw by going
+// back to it once.
+TEST(UciAnalysis, GamePositionsDrawOnlyAtTheirThirdOccurrence) {
+  const std::string lost = "fen 8/7k/2K5/8/8/4R3/8/8 b - - 0 1 moves", cycle = " h7h8 c6d7 h8h7 d7c6";
+  const struct {
+    std::string position;
+    bool draw;
+  } cases[] = {
+      {lost + cycle, false},                                    // h7h8 would meet its position a second time
+      {lost + cycle + cycle, true},                             // ... and here a third time
+      {"fen 5rk1/5p1p/5Q2/8/8/q7/1r3PPP/6K1 w - - 0 1", true},  // perpetual check from a new root
+  };
+  UciEngine e({"setoption name UCI_AnalyseMode value true"});  // a draw scores 0
+  for (const auto& c : cases) {
+    e.send("ucinewgame");
+    const Lines lines = e.go(c.position, "depth 12");
+    auto scored = std::find_if(lines.rbegin(), lines.rend(),
+                               [](const std::string& l) { return l.find(" score ") != std::string::npos; });
+    ASSERT_NE(scored, lines.rend()) << c.position << ": no score";
+    const std::string& last = *scored;
+    const size_t at = last.find(" score cp ");
+    const int cp = at == std::string::npos ? 0 : std::stoi(last.substr(at + 10));
+    if (c.draw)
+      EXPECT_TRUE(at != std::string::npos && cp == 0) << c.position << ": " << last;
+    else
+      EXPECT_TRUE(at == std::string::npos ? last.find(" score mate -") != std::string::npos : cp < -1000)
+          << c.position << ": " << last;
+  }
+}
