@@ -25,13 +25,14 @@ int earlierOccurrences(const Position& head) {
 
 std::string gameEndClaim(Position& head, Value score) {
   const GameResult result = head.gameResult();
-  if (result == RESULT_ONGOING) return "";
   if (result == RESULT_MATE) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
 
   // Claimed unless the engine expects more than a draw; a repetition in the search
-  // scores exactly the draw value.
+  // scores exactly the draw value. The rules allow the 50-move claim from the hundredth
+  // quiet ply on, one ply before the game's own result counts it a draw.
   const bool noBetterThanDraw = score <= -contempt;
   if (head.drawPlyCount >= 100) return noBetterThanDraw ? "1/2-1/2 {50-move rule}" : "";
+  if (result == RESULT_ONGOING) return "";
   if (head.material->flags & MAT_INSUFFICIENT) return "1/2-1/2 {No mating material}";
   if (!head.inCheck() && !head.hasLegalMove()) return "1/2-1/2 {Stalemate}";
   if (earlierOccurrences(head) >= 2) return noBetterThanDraw ? "1/2-1/2 {3-fold Repetition}" : "";

@@ -58,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {"e1f1"},
                          0,
                          "1/2-1/2 {50-move rule}"},
+                    // The rules allow the claim once the hundredth quiet ply is played.
+                    Case{"FiftyMovesClaimedAtTheHundredthPly",
+                         "4k3/8/8/8/8/8/q7/4K2R w - - 99 80",
+                         {"e1f1"},
+                         -50,
+                         "1/2-1/2 {50-move rule}"},
                     Case{"FiftyMovesNotClaimedWhenBetter", "4k3/8/8/8/8/8/q7/4K2R w - - 100 80", {"e1f1"}, 50, ""},
                     Case{"ThreefoldClaimedWhenWorse", START, THREEFOLD, -50, "1/2-1/2 {3-fold Repetition}"},
                     Case{"ThreefoldClaimedAtTheDrawValue", START, THREEFOLD, 0, "1/2-1/2 {3-fold Repetition}"},
