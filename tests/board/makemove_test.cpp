@@ -323,7 +323,7 @@ TEST(GameState, SearchRepetitionWantsAThirdOccurrenceOfTheGamesPositions) {
     std::vector<std::string> game, tree;
     bool searchDraw;
   } cases[] = {
-      {"repeated inside the tree", {}, join({{"e2e3"}, out, back}), true},
+      {"repeated inside the tree", {}, join({{"e2e3", "e7e6"}, out, back}), true},
       {"repeated inside the tree after a game occurrence", out, join({back, out, back}), true},
       {"once before the root", out, back, false},
       {"twice before the root", join({out, back, out}), back, true},
