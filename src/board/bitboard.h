@@ -10,6 +10,7 @@ constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard RANK_1 = 0xFFULL;
 constexpr Bitboard RANK_8 = RANK_1 << 56;
 constexpr Bitboard ALL_SQUARES = ~0ULL;
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1, c1, ..., h8
 
 constexpr Bitboard fileBB(int file) { return FILE_A << file; }
 constexpr Bitboard rankBB(int rank) { return RANK_1 << (8 * rank); }

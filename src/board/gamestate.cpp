@@ -77,6 +77,18 @@ bool Position::repeats(int32_t lonePlies) const {
 
 bool Position::isRepetition() const { return repeats(INT32_MAX); }
 
+int Position::earlierOccurrences(int most) const {
+  const int reach = std::min<int>(drawPlyCount, pliesFromRoot + historyPlies);
+  int found = 0;
+  const Position* p = this;
+  for (int back = 2; back <= reach && found < most; back += 2) {
+    if (!p->previous || !p->previous->previous) break;
+    p = p->previous->previous;
+    found += p->hashKey == hashKey;
+  }
+  return found;
+}
+
 bool Position::isSearchRepetition() const { return repeats(pliesFromRoot); }
 
 GameResult Position::resultWith(int32_t lonePlies) {

@@ -158,6 +158,9 @@ struct Position {
   // Whether the position occurred before, 2, 4, ... plies back within the half-move
   // clock and the game history. For the game itself one earlier occurrence is enough.
   bool isRepetition() const;
+  // The earlier occurrences of the position, at most `most` of them, looked for as
+  // isRepetition does (a third occurrence in all is two).
+  int earlierOccurrences(int most) const;
   // The search's rule: an earlier occurrence in the search's own lines, the root
   // included (at most pliesFromRoot plies back), is enough, since the search may
   // repeat it at will; a position of the game before the root is drawn only when it

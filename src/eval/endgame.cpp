@@ -41,7 +41,6 @@ const int PushToCorner[64] = {
 
 namespace {
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
 constexpr int WIN_BONUS = 10000;
 // Evaluated as a draw when both hold; the pawn set differs by the queen side's colour.
 constexpr Bitboard FORTRESS_PAWN[2] = {0x007E424242424200ULL, 0x0042424242427E00ULL};

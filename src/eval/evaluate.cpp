@@ -90,7 +90,6 @@ constexpr int SCALE_OCB_WITH_ROOKS = 92;
 constexpr int SCALE_OCB_PAWNS = 62;
 constexpr int SCALE_OCB_AT_MOST_ONE_PAWN = 18;
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
 // a1, b1, c1, f1, g1, h1, a2, b2, g2, h2 and the mirror squares for Black.
 constexpr Bitboard SHELTERED_KING[2] = {0x000000000000C3E7ULL, 0xE7C3000000000000ULL};
 constexpr Bitboard SHELTER_FILES = 0xE7E7E7E7E7E7E7E7ULL;                               // files a, b, c, f, g, h

@@ -63,12 +63,13 @@ void printHelp() {
 
 bool startsWith(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
 
-// The usual leading-digits rule: leading blanks, an optional sign, digits up to the
-// first other character; 0 when there are none. Clamped to the int range.
-// A benchmark depth: a whole number from 1 to 128.
-bool parseBenchDepth(const std::string& word, int& depth) {
+// A benchmark depth: a whole number from 1 to 128; otherwise `error` says what is wrong.
+bool parseBenchDepth(const std::string& word, int& depth, std::string& error) {
   int value = 0;
-  if (!parseNumber(word, value) || value < 1 || value > 128) return false;
+  if (!parseNumber(word, value) || value < 1 || value > 128) {
+    error = "the depth " + echo(word) + " is not a whole number from 1 to 128";
+    return false;
+  }
   depth = value;
   return true;
 }
@@ -78,19 +79,20 @@ bool parseBenchDepth(const std::string& word, int& depth) {
 void consoleBench(std::vector<std::string> words) {
   std::erase(words, std::string());
   int depth = 11;
-  if (words.size() > 1 && !parseBenchDepth(words[1], depth)) {
-    std::cout << "bench: the depth " << printable(words[1]).substr(0, 80) << " is not a whole number from 1 to 128"
-              << std::endl;
+  std::string error;
+  if (words.size() > 1 && !parseBenchDepth(words[1], depth, error)) {
+    std::cout << "bench: " << error << std::endl;
     return;
   }
   if (words.size() < 3) {
     benchDefault(depth);
     return;
   }
-  std::string error;
   if (benchFile(words[2], depth, error) < 0) std::cout << "bench: " << error << std::endl;
 }
 
+// The usual leading-digits rule: leading blanks, an optional sign, digits up to the
+// first other character; 0 when there are none. Clamped to the int range.
 int decimalValue(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
@@ -236,16 +238,15 @@ std::optional<int> runCommandLine(int argc, char** argv) {
     return 1;
   }
   int depth = 12;
-  if (argc > 2 && !parseBenchDepth(argv[2], depth)) {
-    std::cerr << "bench: the depth " << printable(argv[2]).substr(0, 80) << " is not a whole number from 1 to 128"
-              << std::endl;
+  std::string error;
+  if (argc > 2 && !parseBenchDepth(argv[2], depth, error)) {
+    std::cerr << "bench: " << error << std::endl;
     return 1;
   }
   if (argc <= 3) {
     benchDefault(depth);
     return 0;
   }
-  std::string error;
   if (benchFile(argv[3], depth, error) >= 0) return 0;
   std::cerr << "bench: " << error << std::endl;
   return 1;

@@ -5,24 +5,6 @@
 #include "eval/draw.h"
 #include "eval/material.h"
 
-namespace {
-
-// Earlier occurrences of the head's position with the same side to move, at most two.
-int earlierOccurrences(const Position& head) {
-  const int reach = std::min<int>(head.drawPlyCount, head.pliesFromRoot + historyPlies);
-  if (reach < 2) return 0;
-  int found = 0;
-  const Position* p = &head;
-  for (int step = 0; step < reach / 2 && found < 2; ++step) {
-    if (!p->previous || !p->previous->previous) break;
-    p = p->previous->previous;
-    if (p->hashKey == head.hashKey) ++found;
-  }
-  return found;
-}
-
-}  // namespace
-
 std::string gameEndClaim(Position& head, Value score) {
   const GameResult result = head.gameResult();
   if (result == RESULT_MATE) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
@@ -35,6 +17,6 @@ std::string gameEndClaim(Position& head, Value score) {
   if (result == RESULT_ONGOING) return "";
   if (head.material->flags & MAT_INSUFFICIENT) return "1/2-1/2 {No mating material}";
   if (!head.inCheck() && !head.hasLegalMove()) return "1/2-1/2 {Stalemate}";
-  if (earlierOccurrences(head) >= 2) return noBetterThanDraw ? "1/2-1/2 {3-fold Repetition}" : "";
+  if (head.earlierOccurrences(2) >= 2) return noBetterThanDraw ? "1/2-1/2 {3-fold Repetition}" : "";
   return "";
 }

@@ -19,15 +19,6 @@
 namespace {
 
 const std::string DASHES(72, '-');
-
-// Echoed input cut to a readable length.
-std::string shortened(std::string text) {
-  if (text.size() > 80) {
-    text.resize(77);
-    text += "...";
-  }
-  return text;
-}
 constexpr const char* NO_VALUE = "-";  // a quotient without cases (no iterations, no cutoffs)
 
 template <typename T>
@@ -147,7 +138,7 @@ uint64_t benchDefault(int depth) {
 }
 
 int64_t benchFile(const std::string& fileName, int depth, std::string& error) {
-  const std::string name = shortened(printable(fileName));
+  const std::string name = echo(fileName);
   std::error_code ec;
   std::ifstream file;
   if (!std::filesystem::is_directory(fileName, ec)) file.open(fileName);
@@ -163,7 +154,7 @@ int64_t benchFile(const std::string& fileName, int depth, std::string& error) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     Position check;
     if (!check.setFromFEN(line)) {
-      error = name + " line " + std::to_string(number) + " is not a FEN: " + shortened(printable(line));
+      error = name + " line " + std::to_string(number) + " is not a FEN: " + echo(line);
       return -1;
     }
     fens.push_back(line);
