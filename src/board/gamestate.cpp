@@ -60,32 +60,42 @@ bool Position::isUnusualMaterial() const {
   return false;
 }
 
-bool Position::repeats(int32_t lonePlies) const {
-  const int reach = std::min<int>(drawPlyCount, pliesFromRoot + historyPlies);
-  const Position* p = this;
-  bool seenFurther = false;
+namespace {
+
+// The one walk back for repetitions: every second position behind `p`, as far as
+// `reach` plies, calling found(back) at each with the same key until it returns true.
+// A chain shorter than the counters claim ends the walk instead of a null read.
+template <typename Found>
+inline bool walkBack(const Position* p, int reach, Found found) {
+  const uint64_t key = p->hashKey;
   for (int back = 2; back <= reach; back += 2) {
-    // A chain shorter than the counters claim ends the walk instead of a null read.
     if (!p->previous || !p->previous->previous) return false;
     p = p->previous->previous;
-    if (p->hashKey != hashKey) continue;
-    if (back <= lonePlies || seenFurther) return true;
-    seenFurther = true;
+    if (p->hashKey == key && found(back)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool Position::repeats(int32_t lonePlies) const {
+  const int reach = std::min<int>(drawPlyCount, pliesFromRoot + historyPlies);
+  bool seenFurther = false;
+  return walkBack(this, reach, [&](int back) {
+    if (back <= lonePlies || seenFurther) return true;
+    seenFurther = true;
+    return false;
+  });
+}
+
 bool Position::isRepetition() const { return repeats(INT32_MAX); }
 
-int Position::earlierOccurrences(int most) const {
-  const int reach = std::min<int>(drawPlyCount, pliesFromRoot + historyPlies);
+int Position::earlierOccurrences(int most) const { return earlierOccurrences(most, pliesFromRoot + historyPlies); }
+
+int Position::earlierOccurrences(int most, int reach) const {
   int found = 0;
-  const Position* p = this;
-  for (int back = 2; back <= reach && found < most; back += 2) {
-    if (!p->previous || !p->previous->previous) break;
-    p = p->previous->previous;
-    found += p->hashKey == hashKey;
-  }
+  if (most <= 0) return 0;
+  walkBack(this, std::min<int>(drawPlyCount, reach), [&](int) { return ++found >= most; });
   return found;
 }
 

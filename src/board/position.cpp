@@ -191,7 +191,6 @@ bool Position::setFromFEN(std::string_view text, FenError* why) {
     chess960 = chess960 || !standard;
     configureCastling();
   }
-  historyPlies = 0;
   *this = next;
   return true;
 }
@@ -298,12 +297,4 @@ std::string Position::print() const {
   text += std::string("\nHash:            ") + hex[0];
   text += std::string("\nMaterial Key:    ") + hex[1] + "\n";
   return text;
-}
-
-void deleteChain(const Position* head) {
-  while (head) {
-    const Position* previous = head->previous;
-    delete head;
-    head = previous;
-  }
 }

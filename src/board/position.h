@@ -159,8 +159,10 @@ struct Position {
   // clock and the game history. For the game itself one earlier occurrence is enough.
   bool isRepetition() const;
   // The earlier occurrences of the position, at most `most` of them, looked for as
-  // isRepetition does (a third occurrence in all is two).
+  // isRepetition does (a third occurrence in all is two), or only as far as `reach`
+  // plies back (and the half-move clock).
   int earlierOccurrences(int most) const;
+  int earlierOccurrences(int most, int reach) const;
   // The search's rule: an earlier occurrence in the search's own lines, the root
   // included (at most pliesFromRoot plies back), is enough, since the search may
   // repeat it at will; a position of the game before the root is drawn only when it
@@ -253,10 +255,6 @@ static_assert(sizeof(Position) == 2272);
 inline constexpr int32_t MATERIAL_KEY_WEIGHTS[13] = {729, 1458, 486, -405, 279, -270, 246, -244, 2916, 26244, 0, 0, 0};
 constexpr int32_t MATERIAL_KEY_BASE = 1839;
 constexpr int32_t MATERIAL_KEY_UNUSUAL = 239329;
-
-// Deletes a front end's game chain: `head` and every predecessor reachable through
-// `previous`. All of them must have been made with new; null is allowed.
-void deleteChain(const Position* head);
 
 inline Position::Position(const Position* parent) {
   copyBlock(reinterpret_cast<unsigned char*>(this), reinterpret_cast<const unsigned char*>(parent));

@@ -68,7 +68,6 @@ constexpr Square moveTo(Move m) { return Square(m & 0x3F); }
 constexpr Square moveFrom(Move m) { return Square((m >> 6) & 0x3F); }
 constexpr Move moveType(Move m) { return Move(m & 0xC000); }
 constexpr PieceType promotionType(Move m) { return PieceType((m >> 12) & 3); }
-constexpr int fromTo(Move m) { return m & 0xFFF; }
 constexpr Move makeMove(Square from, Square to) { return Move((from << 6) | to); }
 constexpr Move makeMove(Square from, Square to, Move type) { return Move(type | (from << 6) | to); }
 constexpr Move makePromotion(Square from, Square to, PieceType promoted) {

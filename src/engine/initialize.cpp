@@ -4,11 +4,11 @@
 
 #include "board/attacks.h"
 #include "board/castling.h"
+#include "engine/options.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "search/search.h"
-#include "settings/options.h"
 #include "tablebases/tablebases.h"
 #include "util/clock.h"
 
@@ -18,8 +18,7 @@ void buildTables() {
   initXrayTable();
   clearPawnCache();
   // A no-op while the size is unchanged, so the table keeps its contents between commands.
-  settings::resizeHash(settings::getInt("Hash"));
-  settings::adjustThreadsDefault();
+  engine::prepareOptions();
   initReductionTable();
   initKingSafetyTable();
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/options.h"
 #include "eval/draw.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "search/node.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/transposition_table.h"
-#include "settings/options.h"
 #include "tablebases/tablebases.h"
 
 namespace engine {
@@ -23,27 +24,48 @@ Session::~Session() {
   game_.releaseRetired();
 }
 
+void Session::linkHistory(const Position& root) const {
+  historyPlies = game_.plies() + (&root == &game_.head() ? 0 : 1);
+}
+
 void Session::prepare(SearchRequest request) {
   Search& s = *search_;
-  root_ = request.root;
-  historyPlies = request.historyPlies;
+  root_ = request.predicted ? &game_.ponderPosition(request.predicted) : &game_.head();
+  linkHistory(*root_);
+  // A request without a node rate of its own takes the Nodestime option's.
+  if (request.limits.nodesTime == 0) request.limits.nodesTime = intOption(OptionId::NODES_TIME);
   s.timeManager.initialise(request.limits);
-  s.ownBook = request.useBook;
+  s.ownBook = boolOption(OptionId::OWN_BOOK);
   s.bookFile = bookFile_;
-  s.bookDepth = settings::getInt("BookDepth");
-  s.bestBookMove = settings::getBool("BestBookMove");
+  s.bookDepth = intOption(OptionId::BOOK_DEPTH);
+  s.bestBookMove = boolOption(OptionId::BEST_BOOK_MOVE);
   s.pondering.exchange(request.ponder);
   s.holdResult.exchange(request.holdResult);
   s.stop.exchange(request.stopAtOnce);
   s.searchMoves = std::move(request.searchMoves);
-  s.multiPV = multiPV_;
-  s.strength = limitStrength_ ? strength::levelFor(elo_) : strength::Level{};
+  s.multiPV = intOption(OptionId::MULTI_PV);
+  s.strength = boolOption(OptionId::LIMIT_STRENGTH) ? strength::levelFor(intOption(OptionId::ELO)) : strength::Level{};
 }
+
+namespace {
+
+// The reply the search expects if it is legal after `best`, else the first legal reply.
+Move ponderReply(const Position& root, Move best, Move expected) {
+  if (!best) return MOVE_NONE;
+  Position after(&root);
+  after.makeMove(best);
+  if (expected && after.isLegal(expected)) return expected;
+  Move legal[MAX_MOVES];
+  return after.legalMoves(legal) > 0 ? legal[0] : MOVE_NONE;
+}
+
+}  // namespace
 
 SearchResult Session::think() {
   Search& s = *search_;
   const ValuedMove answer = s.think(*root_);
-  SearchResult result{.best = moveOf(answer), .ponder = s.ponderMove, .score = Value(scoreOf(answer))};
+  SearchResult result{.best = moveOf(answer), .score = Value(scoreOf(answer))};
+  result.ponder = ponderReply(*root_, result.best, s.ponderMove);
   std::copy(std::begin(s.rootPV), std::end(s.rootPV), result.pv);
   return result;
 }
@@ -85,23 +107,17 @@ int64_t Session::searchStart() const { return search_->timeManager.start; }
 
 int Session::moveOverhead() const { return search_->timeManager.overhead; }
 
-void Session::endSearch() { search_->perSearchReset(); }
+void Session::finishSearch() {
+  search_->perSearchReset();
+  game_.releaseRetired();
+}
 
 void Session::newGame() {
   search_->newGameReset();
   reloadBookFile();
 }
 
-void Session::reloadBookFile() { bookFile_ = settings::getBool("OwnBook") ? settings::getString("BookFile") : ""; }
-
-void Session::setMultiPV(int lines) { multiPV_ = std::max(1, lines); }
-
-int Session::multiPV() const { return multiPV_; }
-
-void Session::setStrengthLimit(bool on, int elo) {
-  limitStrength_ = on;
-  elo_ = elo;
-}
+void Session::reloadBookFile() { bookFile_ = boolOption(OptionId::OWN_BOOK) ? stringOption(OptionId::BOOK_FILE) : ""; }
 
 void Session::clearHash() {
   transpositionTable.clear();
@@ -111,6 +127,7 @@ void Session::clearHash() {
 
 double Session::quiescenceError(double result, int& count) {
   Search& s = *search_;
+  linkHistory(game_.head());
   std::vector<const Position*> positions;
   s.historyBlock->evalCache.clear();  // the contempt may have changed since the last search
   for (const Position* p = &game_.head(); p; p = p->previous) positions.push_back(p);
@@ -144,6 +161,7 @@ bool Session::dumpTable(const std::string& fileName) const {
 bool Session::printTablebaseInfo() const {
   const Position& head = game_.head();
   if (!(head.material->flags & MAT_TB_PROBE)) return false;
+  linkHistory(head);
   tb::printTablebaseInfo(head);
   return true;
 }

@@ -23,22 +23,23 @@ struct Search;
 
 namespace engine {
 
-// One search request.
+// One search request, on the session's game: its head, or the head with the predicted
+// reply made (a ponder search on the opponent's time).
 struct SearchRequest {
-  const Position* root = nullptr;  // the game's head or a ponder position; alive until think() returns
-  int historyPlies = 0;            // plies of the game linked behind the root
   SearchLimits limits;
+  Move predicted = MOVE_NONE;       // made on the head before the search; none: the head itself
   bool ponder = false;              // the result waits for the ponder hit, the deadlines too
   bool holdResult = false;          // the result waits for stop (infinite, analysis)
   bool stopAtOnce = false;          // a stop that came before the search started: answer after the first iteration
-  bool useBook = false;             // OwnBook at the time of the request
   std::vector<Move> searchMoves{};  // empty: every legal move
 };
 
 // What a search answers: its move, the reply it expects, its score and its variation.
 struct SearchResult {
   Move best = MOVE_NONE;
-  Move ponder = MOVE_NONE;  // from the last line shown, or the book; not yet checked for legality
+  // The reply to ponder on: legal after `best`; from the line shown last, the book, or
+  // else the first legal reply; none when there is no reply.
+  Move ponder = MOVE_NONE;
   Value score = 0;
   Move pv[PV_LENGTH] = {};
 };
@@ -69,8 +70,10 @@ class Session {
   int64_t searchStart() const;
   // The lag margin (milliseconds) of the search set up last.
   int moveOverhead() const;
-  // Clears what the next search would carry over from the last one (flags, ordering ages).
-  void endSearch();
+  // What follows every search, once its answer is dealt with: the flags cleared and the
+  // ordering statistics aged for the next one, and the positions taken out of the game
+  // freed. Only while nothing else changes the game.
+  void finishSearch();
 
   // --- The game's life ---
   // A new game for the search: ordering tables cleared, the book file taken from the options.
@@ -79,17 +82,14 @@ class Session {
   void reloadBookFile();
 
   // --- Settings ---
-  // MultiPV, at least 1, from the next search on (a running one keeps its lines).
-  void setMultiPV(int lines);
-  int multiPV() const;
+  // The options a search reads (MultiPV, the book, the strength limit) are taken from the
+  // option table when it is set up; these are the ones the session holds.
   // Empties the transposition table and the pawn cache.
   void clearHash();
-  // The strength limit of the searches from the next one on (UCI_LimitStrength,
-  // UCI_Elo): off, or the level of the rating.
-  void setStrengthLimit(bool on, int elo);
-  // Whether "bestmove" names a ponder move (the Ponder option).
-  bool ponderEnabled() const { return ponderEnabled_; }
-  void setPonderEnabled(bool on) { ponderEnabled_ = on; }
+  // Whether the engine ponders: "bestmove" names a ponder move, XBoard thinks on the
+  // opponent's time (the Ponder option, XBoard's "hard" and "easy").
+  bool ponderOn() const { return ponder_; }
+  void setPonder(bool on) { ponder_ = on; }
   // Whether the reporter shows scores with their win/draw/loss chances (UCI_ShowWDL);
   // may change during a search.
   void setShowWinDrawLoss(bool on);
@@ -104,41 +104,14 @@ class Session {
   bool printTablebaseInfo() const;
 
  private:
+  // The game's plies behind `root`, where the search's repetition rule looks.
+  void linkHistory(const Position& root) const;
+
   std::unique_ptr<Search> search_;
   Game game_;
   std::string bookFile_;
   const Position* root_ = nullptr;
-  int multiPV_ = 1;
-  std::atomic<bool> ponderEnabled_{false};  // read by the thread that prints the answer
-  bool limitStrength_ = false;
-  int elo_ = 0;
+  std::atomic<bool> ponder_{false};  // read by the thread that prints the answer
 };
-
-// --- What the options do: each option's one effect and its clamp. ---
-// Sets a stored option from "setoption name <declared name> [value ...]" tokens and
-// applies it. `session` may be null (no protocol yet): then only the process-wide
-// effects apply. Unknown options are left alone.
-void setOption(const std::string& name, const std::vector<std::string>& tokens, Session* session);
-// Applies the stored value again (the UCI "isready" picks up values set by "setvalue").
-void applyStoredOption(const std::string& name, Session* session);
-// The same from a name and a value text.
-void setOption(const std::string& name, const std::string& value, Session* session);
-// Whether changing the option replaces what a running search reads (the table, the
-// castling rules, the tablebases): the caller stops the search first.
-bool replacesSearchData(const std::string& name);
-
-// The settings behind the options, also set by XBoard's own commands ("cores", "rating",
-// "option ..."), which leave the stored option as it is.
-void setThreads(int threads);
-void setContempt(int centipawns);
-// The contempt asked for (by the option or XBoard's "rating"), also while an analysis
-// plays with none.
-int contemptValue();
-// An analysis (UCI_AnalyseMode) wants the true score: the draw value is 0 for both sides.
-void setAnalyseMode(bool on);
-void setMoveOverhead(int ms);
-void setSyzygyProbeDepth(int depth);
-// A path without tables is reported and leaves tablebases off.
-void setTablebasePath(const std::string& path);
 
 }  // namespace engine

@@ -15,10 +15,9 @@
 #include "board/castling.h"
 #include "board/position.h"
 #include "engine/initialize.h"
-#include "engine/session.h"
+#include "engine/options.h"
 #include "frontend/uci.h"
 #include "frontend/xboard.h"
-#include "settings/options.h"
 #include "tools/analyse.h"
 #include "tools/bench.h"
 #include "tools/perft.h"
@@ -154,7 +153,7 @@ void runConsole(std::istream& in) {
     if (startsWith(line, "uci")) {
       initialize();
       outputMode = Uci;
-      UCIInterface uci;
+      uci::UCIInterface uci;
       uci.loop(in);
       return;
     } else if (startsWith(line, "xboard")) {
@@ -188,7 +187,7 @@ void runConsole(std::istream& in) {
       // "setvalue NAME VALUE [NAME VALUE ...]", words apart by any number of blanks.
       std::vector<std::string> words = splitWords(line);
       std::erase(words, std::string());
-      for (size_t i = 1; i + 1 < words.size(); i += 2) engine::setOption(words[i], words[i + 1], nullptr);
+      for (size_t i = 1; i + 1 < words.size(); i += 2) engine::changeOption(nullptr, words[i], words[i + 1]);
     }
   }
 }
@@ -232,7 +231,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
   initialize();
   // One thread, whatever the machine: every run of the same build counts the same nodes,
   // which is how testing frameworks tell builds apart. The console's bench uses Threads.
-  engine::setOption("Threads", "1", nullptr);
+  engine::changeOption(nullptr, engine::OptionId::THREADS, "1");
   if (argc > 4) {
     std::cerr << "bench: too many arguments; usage: quillfen bench [DEPTH [FILE]]" << std::endl;
     return 1;

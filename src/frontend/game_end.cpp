@@ -5,6 +5,15 @@
 #include "eval/draw.h"
 #include "eval/material.h"
 
+namespace {
+
+// What a repetition in the search scores for the side that moved at the root.
+Value drawScore() { return Value(-contempt); }
+
+}  // namespace
+
+bool acceptsDrawOffer(Value score) { return score < drawScore(); }
+
 std::string gameEndClaim(Position& head, Value score) {
   const GameResult result = head.gameResult();
   if (result == RESULT_MATE) return head.sideToMove == WHITE ? "0-1 {Black mates}" : "1-0 {White mates}";
@@ -12,7 +21,7 @@ std::string gameEndClaim(Position& head, Value score) {
   // Claimed unless the engine expects more than a draw; a repetition in the search
   // scores exactly the draw value. The rules allow the 50-move claim from the hundredth
   // quiet ply on, one ply before the game's own result counts it a draw.
-  const bool noBetterThanDraw = score <= -contempt;
+  const bool noBetterThanDraw = score <= drawScore();
   if (head.drawPlyCount >= 100) return noBetterThanDraw ? "1/2-1/2 {50-move rule}" : "";
   if (result == RESULT_ONGOING) return "";
   if (head.material->flags & MAT_INSUFFICIENT) return "1/2-1/2 {No mating material}";

@@ -24,6 +24,8 @@ std::string lineText(const IterationReport& r, Move before, Text text) {
 
 }  // namespace
 
+namespace uci {
+
 void UCIReporter::iteration(const IterationReport& r) {
   // A UCI ponder search runs on the GUI's position, which already holds the predicted
   // move: its line starts from there, unlike XBoard's, whose engine made that move itself.
@@ -64,6 +66,8 @@ void UCIReporter::event(SearchEvent event, Move first, Move second) {
   else
     MessageReporter::event(event, first, second);
 }
+
+}  // namespace uci
 
 namespace cecp {
 

@@ -8,6 +8,8 @@
 
 #include "engine/messages.h"
 
+namespace uci {
+
 class UCIReporter : public engine::MessageReporter {
  public:
   bool showsIteration(int) const override { return true; }
@@ -15,6 +17,8 @@ class UCIReporter : public engine::MessageReporter {
   void rootMove(const RootMoveReport& r) override;
   void event(SearchEvent event, Move first, Move second) override;
 };
+
+}  // namespace uci
 
 namespace cecp {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "board/notation.h"
+#include "engine/options.h"
 #include "eval/evaluate.h"
-#include "settings/options.h"
 #include "tools/perft.h"
 #include "util/file.h"
 #include "util/number.h"
@@ -30,6 +30,8 @@ const char* fenErrorText(FenError why) {
 }
 
 }  // namespace
+
+namespace uci {
 
 UCIInterface::UCIInterface() = default;
 
@@ -55,11 +57,10 @@ bool UCIInterface::dispatch(const std::string& line) {
   if (command == "uci")
     handshake();
   else if (command == "isready") {
-    for (const char* name : {"Ponder", "Move Overhead", "SyzygyProbeDepth", "UCI_ShowWDL", "UCI_LimitStrength"})
-      engine::applyStoredOption(name, &session);
+    engine::reapplyOptions(&session);
     std::cout << OutputSync::Lock << "readyok" << std::endl << OutputSync::Unlock;
   } else if (command == "setoption")
-    setOption(tokens);
+    setOptionCommand(tokens);
   else if (command == "ucinewgame")
     newGame();
   else if (command == "position")
@@ -136,36 +137,36 @@ void UCIInterface::applySettingsFile() {
     if (line.empty() || line[0] == ';') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (settings::Option* option = settings::findOption(line.substr(0, eq)))
-      applyOption(option->name, {"setoption", "name", option->name, "value", line.substr(eq + 1)});
+    if (const engine::OptionRow* row = engine::findRow(line.substr(0, eq)))
+      changeOption(row->name, line.substr(eq + 1));
   }
 }
 
-// "setoption name <id> [value <x>]": the name may have several words and any case.
-void UCIInterface::setOption(const Tokens& tokens) {
+// "setoption name <id> [value <x>]": the name may have several words and any case; the
+// value is the rest of the line after "value", blanks as given.
+void UCIInterface::setOptionCommand(const Tokens& tokens) {
   if (tokens.size() < 3 || tokens[1] != "name") return;
   size_t at = 2;
   std::string given;
   for (; at < tokens.size() && tokens[at] != "value"; ++at)
     if (!tokens[at].empty()) given += (given.empty() ? "" : " ") + tokens[at];
   if (given.empty()) return;
-  settings::Option* option = settings::findOption(given);
-  if (!option) {
+  const engine::OptionRow* row = engine::findRow(given);
+  if (!row) {
     printInfo("No such option: " + echo(given));
     return;
   }
-  // The option classes read the value from token 4 on, after the declared name.
-  Tokens canonical = {"setoption", "name", option->name};
-  if (at < tokens.size()) canonical.insert(canonical.end(), tokens.begin() + long(at), tokens.end());
-  applyOption(option->name, canonical);
+  std::optional<std::string> value;
+  for (size_t i = at + 1; i < tokens.size(); ++i) value = (i > at + 1 ? *value + " " : "") + tokens[i];
+  changeOption(row->name, value);
 }
 
-// Stores the value (tokens as "setoption name <declared name> value ...") and applies it.
-void UCIInterface::applyOption(const std::string& name, const Tokens& tokens) {
-  // These replace what a running search reads (the table, the castling rules): the
-  // search is stopped first rather than pulled away under it.
-  if (engine::replacesSearchData(name)) stopEngineThread();
-  engine::setOption(name, tokens, &session);
+void UCIInterface::changeOption(const std::string& name, const std::optional<std::string>& value) {
+  // An option that replaces what a running search reads (the table, the castling rules)
+  // stops the search first rather than pulling the data away under it.
+  engine::changeOption(&session, name, value, [this](const engine::OptionRow& row) {
+    if (row.timing == engine::Timing::STOP_FIRST) stopEngineThread();
+  });
 }
 
 void UCIInterface::newGame() {
@@ -212,8 +213,6 @@ void UCIInterface::setPosition(const Tokens& tokens) {
       game.play(m);
     }
   }
-  // The search's repetition rule reads the plies behind the head; no search runs now.
-  historyPlies = game.plies();
 }
 
 void UCIInterface::go(const Tokens& tokens) {
@@ -285,16 +284,9 @@ void UCIInterface::go(const Tokens& tokens) {
   limits.nodes = std::max<int64_t>(limits.nodes, 0);
   limits.mate = std::max(limits.mate, 0);
   if (limits.mode == TIME_CLOCK && !limits.clockGiven && limits.nodes < UNLIMITED) limits.mode = TIME_NODES;
-  limits.nodesTime = settings::getInt("Nodestime");
 
-  session.prepare({.root = &pos,
-                   .historyPlies = session.game().plies(),
-                   .limits = limits,
-                   .ponder = limits.ponder,
-                   .holdResult = infinite,
-                   .useBook = settings::getBool("OwnBook"),
-                   .searchMoves = std::move(searchMoves)});
-  searchedPosition = &pos;
+  session.prepare(
+      {.limits = limits, .ponder = limits.ponder, .holdResult = infinite, .searchMoves = std::move(searchMoves)});
   engineThread = std::make_unique<std::thread>(&UCIInterface::engineThreadMain, this);
 }
 
@@ -308,22 +300,11 @@ void UCIInterface::perftByMove(int depth) {
 }
 
 void UCIInterface::engineThreadMain() {
-  const Position& pos = *searchedPosition;
   const engine::SearchResult result = session.think();
-  const Move best = result.best;
-  std::string line = "bestmove " + (best ? moveToText(best) : std::string("0000"));
-  if (best && session.ponderEnabled()) {
-    Position after(&pos);
-    after.makeMove(best);
-    Move reply = after.isLegal(result.ponder) ? result.ponder : MOVE_NONE;
-    if (!reply) {
-      after.generateLegal();
-      if (after.moveCount > 1) reply = moveOf(after.moves[0]);
-    }
-    if (reply) line += " ponder " + moveToText(reply);
-  }
+  std::string line = "bestmove " + (result.best ? moveToText(result.best) : std::string("0000"));
+  if (result.ponder && session.ponderOn()) line += " ponder " + moveToText(result.ponder);
   std::cout << OutputSync::Lock << line << std::endl << OutputSync::Unlock;
-  session.endSearch();
+  session.finishSearch();
 }
 
 void UCIInterface::stopEngineThread() {
@@ -335,6 +316,7 @@ void UCIInterface::stopEngineThread() {
       printInfo("Can't stop Engine Thread!");
     engineThread.reset();
   }
-  session.endSearch();
-  session.game().releaseRetired();
+  session.finishSearch();
 }
+
+}  // namespace uci

@@ -4,12 +4,15 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/session.h"
 #include "frontend/reporters.h"
+
+namespace uci {
 
 class UCIInterface {
  public:
@@ -28,8 +31,8 @@ class UCIInterface {
 
   void handshake();
   void applySettingsFile();
-  void setOption(const Tokens& tokens);
-  void applyOption(const std::string& name, const Tokens& tokens);
+  void setOptionCommand(const Tokens& tokens);
+  void changeOption(const std::string& name, const std::optional<std::string>& value);
   void newGame();
   void setPosition(const Tokens& tokens);
   void go(const Tokens& tokens);
@@ -50,5 +53,6 @@ class UCIInterface {
   engine::Session session{reporter};
   std::unique_ptr<std::thread> engineThread;
   bool newGameSeen = false;
-  const Position* searchedPosition = nullptr;
 };
+
+}  // namespace uci

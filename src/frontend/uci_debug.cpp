@@ -22,6 +22,8 @@ bool parseDepth(const std::string& token, int& depth) {
 
 }  // namespace
 
+namespace uci {
+
 void UCIInterface::debugPerft(const Tokens& tokens, bool divideToo) {
   if (tokens.size() < 2) {
     std::cout << "No depth specified!" << std::endl;
@@ -91,3 +93,5 @@ void UCIInterface::debugTablebases() {
   if (!session.printTablebaseInfo())
     std::cout << "Position " << session.game().head().fen() << " not found in tablebase!" << std::endl;
 }
+
+}  // namespace uci

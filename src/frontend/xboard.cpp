@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "board/notation.h"
-#include "settings/options.h"
 #include "util/output.h"
 #include "util/version.h"
 
@@ -79,14 +78,14 @@ bool XBoard::dispatch(const std::string& line) {
       {"setboard", [](XBoard& x, Request& r) { x.setBoard(r.lock, r.line); }},
       {"undo", [](XBoard& x, Request&) { x.undo(1); }},
       {"remove", [](XBoard& x, Request&) { x.undo(2); }},
-      {"hard", [](XBoard& x, Request&) { x.ponderEnabled = true; }},
+      {"hard", [](XBoard& x, Request&) { x.session.setPonder(true); }},
       {"easy", [](XBoard& x, Request& r) { x.stopPondering(r.lock); }},
       {"post", [](XBoard& x, Request&) { x.reporter.setPost(true); }},
       {"nopost", [](XBoard& x, Request&) { x.reporter.setPost(false); }},
       {"include", [](XBoard& x, Request& r) { x.include(r.words); }},
       {"memory", [](XBoard& x, Request& r) { x.setMemory(r.lock, r.words); }},
       {"cores", [](XBoard& x, Request& r) { x.setCores(r.lock, r.words); }},
-      {"option", [](XBoard& x, Request& r) { x.setXBoardOption(r.lock, r.words); }},
+      {"option", [](XBoard& x, Request& r) { x.optionCommand(r.lock, r.words); }},
       {"rating", [](XBoard& x, Request& r) { x.setRating(r.lock, r.words); }},
       {"egtpath", [](XBoard& x, Request& r) { x.setEgtPath(r.lock, r.words); }},
   };
@@ -122,7 +121,7 @@ void XBoard::shutdown() {
   else
     std::cout << OutputSync::Lock << "info string Can't stop Engine Thread!" << std::endl << OutputSync::Unlock;
   engineThread.reset();
-  session.endSearch();
+  session.finishSearch();
 }
 
 void XBoard::announceFeatures() const {
@@ -131,17 +130,19 @@ void XBoard::announceFeatures() const {
   };
   feature("ping=1 setboard=1 usermove=1 time=1 draw=1 sigint=0 sigterm=0 reuse=1 nps=1 myname=\"" + engineName() +
           "\" variants=\"normal,fischerandom\" colors=0 ics=1 name=1 include=1 memory=1 smp=1 name=1 egt=\"syzygy\"");
-  feature("option=\"Clear Hash -button\"");
-  feature("option=\"MultiPV -spin " + std::to_string(session.multiPV()) + " 1 216\"");
-  feature("option=\"Contempt -spin 0 -1000 1000\"");
-  feature("option=\"BookFile -file " + settings::getString("BookFile") + "\"");
-  for (const char* name : STORED_OPTIONS) {
-    const settings::Option* option = settings::findOption(name);
-    if (option->type == settings::Check)
-      feature("option=\"" + option->name + " -check " + (settings::getBool(name) ? "1" : "0") + "\"");
-    else
-      feature("option=\"" + option->name + " -spin " + std::to_string(settings::getInt(name)) + " " + option->min +
-              " " + option->max + "\"");
+  for (const engine::OptionRow& row : engine::optionRows()) {
+    if (row.xboard != engine::XBoardUse::ANNOUNCED) continue;
+    std::string option = row.name;
+    switch (row.type) {
+      case settings::Button: option += " -button"; break;
+      case settings::Check: option += std::string(" -check ") + (engine::boolOption(row.id) ? "1" : "0"); break;
+      case settings::Spin:
+        option += " -spin " + std::to_string(engine::intOption(row.id)) + " " + std::to_string(row.min) + " " +
+                  std::to_string(row.max);
+        break;
+      case settings::String: option += " -file " + engine::stringOption(row.id); break;
+    }
+    feature("option=\"" + option + "\"");
   }
   feature("done=1");
 }
@@ -162,7 +163,7 @@ bool XBoard::settled() const {
   return !searchStopped && (engineState == Pondering || mode == Analyze || openEnded);
 }
 
-void XBoard::endSearch(Lock& lock) {
+void XBoard::stopAndWait(Lock& lock) {
   stopSearch();
   if (!searching) return;
   const uint64_t running = searchesDone;
@@ -181,7 +182,7 @@ void XBoard::printStatusLine() const {
 // The search running now ends (a move being thought about is not played).
 void XBoard::enterForceMode(Lock& lock) {
   mode = Force;
-  endSearch(lock);
+  stopAndWait(lock);
 }
 
 void XBoard::setEngineColor(Color color) {
@@ -199,11 +200,11 @@ void XBoard::moveNow() {
 
 // Pondering off; a ponder search running now ends at once (the game goes on).
 void XBoard::stopPondering(Lock& lock) {
-  ponderEnabled = false;
+  session.setPonder(false);
   if (engineState != Pondering) return;
   setState(Waiting, "# Waiting (easy)");
   ponderAbandoned = true;  // its cut-short result answers no move that follows
-  endSearch(lock);
+  stopAndWait(lock);
 }
 
 void XBoard::setState(EngineState state, const char* line) {
@@ -213,7 +214,7 @@ void XBoard::setState(EngineState state, const char* line) {
   if (state != Waiting) wakeUp.notify_all();
 }
 
-void XBoard::quiesce(Lock& lock) {
+void XBoard::holdEngineThread(Lock& lock) {
   paused = true;
   // The search stops for the change, not to move: its result is dropped and it runs
   // again. One already stopped ("?", or at its own end) keeps its result.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "engine/options.h"
 #include "engine/session.h"
 #include "frontend/reporters.h"
 #include "frontend/xboard_time.h"
@@ -32,11 +33,6 @@ namespace cecp {
 enum Mode : int32_t { Normal = 0, Force = 1, Analyze = 2 };
 enum EngineState : int32_t { Waiting = 0, Thinking = 1, Pondering = 2, Quit = 3 };
 static_assert(std::atomic<EngineState>::is_always_lock_free);
-
-// Stored options that XBoard announces with their stored values and sets through the
-// option binding ("option NAME=VALUE"), in the order they are announced.
-inline constexpr const char* STORED_OPTIONS[] = {
-    "OwnBook", "BookDepth", "BestBookMove", "SyzygyProbeLimit", "Syzygy50MoveRule", "UCI_LimitStrength", "UCI_Elo"};
 
 class XBoard {
  public:
@@ -88,8 +84,9 @@ class XBoard {
   void setCores(Lock& lock, const Words& words);
   void setRating(Lock& lock, const Words& words);
   void setEgtPath(Lock& lock, const Words& words);
-  void setXBoardOption(Lock& lock, const Words& words);
-  void setStoredOption(Lock& lock, const std::string& name, const std::string& value);
+  void optionCommand(Lock& lock, const Words& words);
+  // Sets an option; one that a running search reads is set with the engine thread held.
+  void changeOption(Lock& lock, engine::OptionId id, const std::optional<std::string>& value);
   void printStatusLine() const;
   void answerPing(std::string line);
 
@@ -116,7 +113,7 @@ class XBoard {
   }
   // Stops the running search and waits until it has returned and the engine thread has
   // dealt with its result, so that its last lines come before anything that follows.
-  void endSearch(Lock& lock);
+  void stopAndWait(Lock& lock);
   // Whether the engine thread has done what the commands so far asked of it: it waits,
   // or runs a search that only a command ends (pondering, analysis, no limit at all).
   bool settled() const;
@@ -124,7 +121,7 @@ class XBoard {
   void setState(EngineState state, const char* line);
   // Stops any running search and waits until the engine thread has left it; until the
   // command ends no new search starts, so the caller may change what searches read.
-  void quiesce(Lock& lock);
+  void holdEngineThread(Lock& lock);
   // A change of the game: whatever a running search returns belongs to the old one.
   void gameChanged() { ++gameVersion; }
   engine::Game& game() { return session.game(); }
@@ -148,13 +145,9 @@ class XBoard {
   int32_t nodeRate = 0;  // "nps": nodes per second of the clock; 0: the clock is time
   std::condition_variable wakeUp;
   std::mutex engineMutex;
-  std::atomic<bool> ponderEnabled{false};
   std::atomic<EngineState> engineState{Waiting};
   std::atomic<bool> drawOffered{false};
 
-  // The search reads the process-wide historyPlies; the engine thread sets it from the
-  // game's plies when it prepares each search, so commands that arrive during a search
-  // never write what the search reads.
   // Counts every change of the game: a result is played only into the game it was computed for.
   uint64_t gameVersion = 0;
   bool searching = false;       // the engine thread is inside a search

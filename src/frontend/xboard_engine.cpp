@@ -85,13 +85,12 @@ void XBoard::thinkOnMove(Lock& lock) {
     else
       setState(Waiting, "# Waiting (run2)");  // no legal move: nothing to play
   }
-  session.endSearch();
-  game().releaseRetired();
+  session.finishSearch();
 }
 
 void XBoard::ponder(Lock& lock) {
   resumed.reset();
-  if (!ponderEnabled) {
+  if (!session.ponderOn()) {
     setState(Waiting, "# Waiting (easy)");
     return;
   }
@@ -107,11 +106,9 @@ void XBoard::ponder(Lock& lock) {
     setState(Thinking, "# Thinking (run6)");
     return;
   }
-  Move legal[MAX_MOVES];
-  const int count = head().legalMoves(legal);
-  const bool predicted = std::find(legal, legal + count, ponderMove) != legal + count;
-  ponderMove = predicted ? ponderMove : count > 0 ? legal[0] : MOVE_NONE;
-  if (!ponderMove) {
+  // The predicted reply was chosen legal in the head after the engine's move; a game
+  // taken back since may have another head.
+  if (!head().isLegal(ponderMove)) {
     setState(Waiting, "# Waiting (run3)");
     return;
   }
@@ -121,8 +118,7 @@ void XBoard::ponder(Lock& lock) {
   const Move guess = ponderMove;
   ponderAbandoned = false;
   engine::SearchRequest request = searchRequest(true, currentTime());
-  request.root = &game().ponderPosition(ponderMove);
-  request.historyPlies = game().plies() + 1;
+  request.predicted = ponderMove;
 
   reporter.setPredictedMove(guess);
   result = searchUnlocked(lock, std::move(request));
@@ -155,8 +151,7 @@ void XBoard::ponder(Lock& lock) {
   } else if (engineState == Thinking) {
     printLine("# Thinking (run6)");
   }
-  session.endSearch();
-  game().releaseRetired();
+  session.finishSearch();
 }
 
 // The search's answer is played; then the result, a draw answer and what comes next.
@@ -169,11 +164,8 @@ void XBoard::finishMove(Move best, Value score, bool afterPonderHit) {
     setState(Waiting, afterPonderHit ? "# Waiting (run3)" : "# Waiting (run2)");
     return;
   }
-  // The reply the search expects: its ponder move, else the second move of its variation.
-  Move expected = result.ponder;
-  if (!expected && result.pv[0] == best) expected = result.pv[1];
-  if (ponderEnabled && expected) {
-    ponderMove = expected;
+  if (session.ponderOn() && result.ponder) {
+    ponderMove = result.ponder;
     setState(Pondering, afterPonderHit ? "# Pondering (run4)" : "# Pondering (run1)");
   } else {
     setState(Waiting, afterPonderHit ? "# Waiting (run5)" : "# Waiting (run2)");
@@ -181,14 +173,13 @@ void XBoard::finishMove(Move best, Value score, bool afterPonderHit) {
 }
 
 void XBoard::answerDrawOffer(Value score) {
-  if (drawOffered && score < -engine::contemptValue()) {
+  if (drawOffered && acceptsDrawOffer(score)) {
     printLine("offer draw");
     drawOffered = false;
   }
 }
 
 bool XBoard::checkGameEnd(Value score) {
-  historyPlies = game().plies();
   const std::string claim = gameEndClaim(game().head(), score);
   if (claim.empty()) return true;
   printLine(claim);

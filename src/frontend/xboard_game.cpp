@@ -33,7 +33,7 @@ void XBoard::playMove(Move move) {
 void XBoard::newGame(Lock& lock) {
   setState(Waiting, "# Waiting (newGame)");
   gameChanged();  // whatever the stopped search returns belongs to the old game
-  quiesce(lock);
+  holdEngineThread(lock);
   // A new game is standard chess in its own right ("variant" follows for others) and
   // is played, not set up: the engine answers as Black again.
   chess960 = false;
@@ -47,7 +47,7 @@ void XBoard::newGame(Lock& lock) {
 
 void XBoard::setVariant(Lock& lock, const Words& words) {
   // The castling rules change under a running search: none may run.
-  quiesce(lock);
+  holdEngineThread(lock);
   chess960 = words.size() > 1 && words[1] == "fischerandom";
 }
 
@@ -55,7 +55,7 @@ void XBoard::setBoard(Lock& lock, const std::string& line) {
   if (line.size() <= 9) return;
   gameChanged();
   // Reading a FEN rewrites the castling configuration that searches read.
-  quiesce(lock);
+  holdEngineThread(lock);
   if (!game().setFromFEN(std::string_view(line).substr(9))) {
     std::cout << OutputSync::Lock << "tellusererror Illegal position" << std::endl << OutputSync::Unlock;
     return;
@@ -78,7 +78,7 @@ void XBoard::userMove(Lock& lock, const std::string& text) {
         ponderHit();
       } else {
         // A miss: the ponder search's last line comes before the search of the real move.
-        endSearch(lock);
+        stopAndWait(lock);
       }
     } else if (engineState == Waiting) {
       go();

@@ -7,7 +7,6 @@
 
 #include "frontend/xboard.h"
 #include "frontend/xboard_time.h"
-#include "settings/options.h"
 #include "util/number.h"
 #include "util/output.h"
 
@@ -72,94 +71,46 @@ void XBoard::setDepth(const Words& words) {
   if (auto depth = argument<int32_t>(words, 1)) depthLimit = std::clamp(*depth, 1, 128);
 }
 
+void XBoard::changeOption(Lock& lock, engine::OptionId id, const std::optional<std::string>& value) {
+  engine::changeOption(&session, id, value, [this, &lock](const engine::OptionRow& row) {
+    if (row.timing != engine::Timing::NEXT_SEARCH) holdEngineThread(lock);
+  });
+}
+
 void XBoard::setMemory(Lock& lock, const Words& words) {
-  auto mb = argument<int32_t>(words, 1);
-  if (!mb || *mb < 1) return;
-  quiesce(lock);
-  engine::setOption("Hash", std::to_string(*mb), &session);
+  if (auto mb = argument<int32_t>(words, 1); mb && *mb >= 1) changeOption(lock, engine::OptionId::HASH, words[1]);
 }
 
-// The helper threads of the following searches; the "Threads" option keeps its value.
 void XBoard::setCores(Lock& lock, const Words& words) {
-  auto cores = argument<int32_t>(words, 1);
-  if (!cores) return;
-  quiesce(lock);
-  engine::setThreads(*cores);
+  if (auto cores = argument<int32_t>(words, 1))
+    changeOption(lock, engine::OptionId::THREADS, engine::withinRange(engine::OptionId::THREADS, *cores));
 }
 
-// Contempt from the two ratings; the stored option keeps its value.
+// Contempt from the two ratings (0 for an unknown one): ten points a centipawn.
 void XBoard::setRating(Lock& lock, const Words& words) {
   auto own = argument<int32_t>(words, 1), opponentRating = argument<int32_t>(words, 2);
   if (!own || !opponentRating) return;
   const int64_t difference = int64_t(*own ? *own : 2700) - int64_t(*opponentRating ? *opponentRating : 2000);
-  quiesce(lock);
-  engine::setContempt(int(difference / 10));
+  changeOption(lock, engine::OptionId::CONTEMPT, engine::withinRange(engine::OptionId::CONTEMPT, difference / 10));
 }
 
 // "egtpath syzygy PATH". A path without tables is reported and leaves tablebases off;
 // the engine plays on without them.
 void XBoard::setEgtPath(Lock& lock, const Words& words) {
-  if (words.size() < 3) return;
-  quiesce(lock);
-  const std::string path = joinFrom(words, 2);
-  settings::setOption("SyzygyPath", path);
-  engine::setTablebasePath(path);
+  if (words.size() >= 3) changeOption(lock, engine::OptionId::SYZYGY_PATH, joinFrom(words, 2));
 }
 
-// "option NAME[=VALUE]" for the options announced by "protover".
-void XBoard::setXBoardOption(Lock& lock, const Words& words) {
+// "option NAME[=VALUE]" for the options of the features, named as announced. A check
+// takes "1" for on and anything else for off.
+void XBoard::optionCommand(Lock& lock, const Words& words) {
   const std::string text = joinFrom(words, 1);
   const size_t eq = text.find('=');
   const std::string name = text.substr(0, eq);
   const std::string value = eq == std::string::npos ? "" : text.substr(eq + 1);
-  // A spin's value, held to its declared range; a value that is not a whole number is
-  // reported and changes nothing.
-  auto integer = [&value](const char* option) { return settings::spinValue(*settings::findOption(option), value); };
-
-  if (name == "Clear Hash") {
-    quiesce(lock);
-    session.clearHash();
-  } else if (name == "MultiPV") {
-    const auto lines = integer("MultiPV");
-    if (!lines) return;
-    quiesce(lock);
-    session.setMultiPV(*lines);
-  } else if (name == "Contempt") {
-    const auto centipawns = integer("Contempt");
-    if (!centipawns) return;
-    quiesce(lock);
-    engine::setContempt(*centipawns);
-  } else if (name == "BookFile") {
-    // Both are read only while a search is set up, under the lock held here.
-    engine::setOption("BookFile", value, &session);
-  } else if (std::find(std::begin(STORED_OPTIONS), std::end(STORED_OPTIONS), name) != std::end(STORED_OPTIONS)) {
-    setStoredOption(lock, name, value);
-  } else if (name == "MoveOverhead") {
-    // Read only while a search is set up or re-armed, both under the lock held here.
-    if (const auto ms = integer("Move Overhead")) engine::setMoveOverhead(*ms);
-  } else if (name == "SyzygyProbeDepth") {
-    const auto depth = integer("SyzygyProbeDepth");
-    if (!depth) return;
-    quiesce(lock);
-    engine::setSyzygyProbeDepth(*depth);
-  }
-}
-
-// A check takes "1" for on and anything else for off; a spin takes a whole number, held
-// to its range. Options that a running search reads are set only once it has stopped; the
-// others are read only while a search is set up, under the lock held here.
-void XBoard::setStoredOption(Lock& lock, const std::string& name, const std::string& value) {
-  const settings::Option* option = settings::findOption(name);
-  std::string text;
-  if (option->type == settings::Check) {
-    text = value == "1" ? "true" : "false";
-  } else {
-    const auto integer = settings::spinValue(*option, value);
-    if (!integer) return;
-    text = std::to_string(*integer);
-  }
-  if (engine::replacesSearchData(name)) quiesce(lock);
-  engine::setOption(name, text, &session);
+  const engine::OptionRow* row = engine::findRow(name);
+  if (!row || row->xboard == engine::XBoardUse::NONE) return;
+  if (name != row->name && !(row->formerName && name == row->formerName)) return;
+  changeOption(lock, row->id, row->type == settings::Check ? (value == "1" ? "true" : "false") : value);
 }
 
 TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {
@@ -181,12 +132,7 @@ TimeControlState XBoard::timeControlState(bool ponder, int64_t start) const {
 engine::SearchRequest XBoard::searchRequest(bool ponder, int64_t start) {
   // An option given after "new" (GUIs send them in either order) counts from the next search.
   session.reloadBookFile();
-  return {.root = &head(),
-          .historyPlies = game().plies(),
-          .limits = searchLimits(timeControlState(ponder, start)),
-          .ponder = ponder,
-          .useBook = settings::getBool("OwnBook"),
-          .searchMoves = {}};
+  return {.limits = searchLimits(timeControlState(ponder, start)), .ponder = ponder};
 }
 
 // The ponder search was set up with the clock reported before the engine's last move;

@@ -16,12 +16,9 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The value words of a "setoption" token list joined again: "value  128" splits into an
-// empty word and "128".
-std::string valueText(const std::vector<std::string>& tokens) {
-  std::string text;
-  for (size_t i = 4; i < tokens.size(); ++i) text += (i > 4 ? " " : "") + tokens[i];
-  return text;
+std::map<std::string, std::string, NameLess>& formerNames() {
+  static std::map<std::string, std::string, NameLess> names;
+  return names;
 }
 
 // An optional sign and at least one digit, nothing else. Beyond 2^40 the magnitude
@@ -108,22 +105,14 @@ void OptionSpin::set(std::string text) {
   if (const std::optional<int32_t> parsed = spinValue(*this, text)) value = *parsed;
 }
 
-void OptionSpin::setFromTokens(const std::vector<std::string>& tokens) { set(valueText(tokens)); }
-
 int32_t OptionSpin::get() {
   if (value == NOT_SET) set(defaultValue);
   return value;
 }
 
-void OptionCheck::set(std::string text) { value = text == "true"; }
-
-void OptionCheck::setFromTokens(const std::vector<std::string>& tokens) {
-  if (tokens.size() > 4) set(std::string(trimmed(valueText(tokens))));
-}
+void OptionCheck::set(std::string text) { value = trimmed(text) == "true"; }
 
 void OptionString::set(std::string text) { value = std::move(text); }
-
-void OptionString::setFromTokens(const std::vector<std::string>& tokens) { set(valueText(tokens)); }
 
 bool NameLess::operator()(const std::string& a, const std::string& b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -131,14 +120,24 @@ bool NameLess::operator()(const std::string& a, const std::string& b) const {
   });
 }
 
+Registry& optionRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+Option& add(std::unique_ptr<Option> option, const char* formerName) {
+  Option& added = *option;
+  if (formerName) formerNames()[formerName] = added.name;
+  optionRegistry()[added.name] = std::move(option);
+  return added;
+}
+
 Option* findOption(const std::string& name) {
-  // Names that settings files and GUIs of earlier versions still send.
-  static const std::map<std::string, std::string, NameLess> formerNames = {{"MoveOverhead", "Move Overhead"}};
   auto& registry = optionRegistry();
   auto it = registry.find(name);
   if (it != registry.end()) return it->second.get();
-  auto former = formerNames.find(name);
-  if (former == formerNames.end()) return nullptr;
+  auto former = formerNames().find(name);
+  if (former == formerNames().end()) return nullptr;
   it = registry.find(former->second);
   return it == registry.end() ? nullptr : it->second.get();
 }
@@ -158,7 +157,7 @@ std::string getString(const std::string& name) {
   return option && option->type == String ? static_cast<OptionString*>(option)->value : "";
 }
 
-void setOption(const std::string& name, const std::string& text) {
+void store(const std::string& name, const std::string& text) {
   Option* option = findOption(name);
   if (!option) {
     auto created = std::make_unique<OptionString>(name, "");

@@ -1,5 +1,6 @@
-// Engine options: one registry of option objects, built before the program entry
-// runs, listed for UCI, set by "setoption", the settings file and "setvalue".
+// The option classes and the registry that holds them by name. Which options there are
+// and what they do is the engine's option table; the registry stores their values,
+// lists them and reads the values back by name.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,9 @@ class Option {
         max(std::move(max_)),
         hidden(hidden_) {}
   virtual ~Option() = default;
-  // Takes a new value given as text.
+  // Takes a new value given as text; for a spin or a check, blanks before and after
+  // it do not count.
   virtual void set(std::string text) = 0;
-  // Takes a new value from a whole "setoption" token list (the value starts at token 4;
-  // for a spin or a check, blanks before and after it do not count).
-  virtual void setFromTokens(const std::vector<std::string>& tokens) = 0;
 
   std::string toUciString() const;
   std::string toInfoString();
@@ -47,7 +46,6 @@ class OptionSpin : public Option {
   OptionSpin(std::string name_, std::string defaultValue_, std::string min_, std::string max_, bool hidden_ = false)
       : Option(std::move(name_), Spin, std::move(defaultValue_), std::move(min_), std::move(max_), hidden_) {}
   void set(std::string text) override;
-  void setFromTokens(const std::vector<std::string>& tokens) override;
   // The default takes effect lazily, at the first read.
   int32_t get();
 
@@ -60,7 +58,6 @@ class OptionCheck : public Option {
   OptionCheck(std::string name_, std::string defaultValue_)
       : Option(std::move(name_), Check, defaultValue_), value(defaultValue_ == "true") {}
   void set(std::string text) override;
-  void setFromTokens(const std::vector<std::string>& tokens) override;
 
   bool value;
 };
@@ -70,7 +67,6 @@ class OptionString : public Option {
   OptionString(std::string name_, std::string defaultValue_)
       : Option(std::move(name_), String, defaultValue_), value(defaultValue_) {}
   void set(std::string text) override;
-  void setFromTokens(const std::vector<std::string>& tokens) override;
 
   std::string value;
 };
@@ -80,7 +76,6 @@ class OptionButton : public Option {
   explicit OptionButton(std::string name_, bool hidden_ = false)
       : Option(std::move(name_), Button, "", "", "", hidden_) {}
   void set(std::string) override {}
-  void setFromTokens(const std::vector<std::string>&) override {}
 };
 
 // The value of a spin option given as text, blanks around it allowed: a whole number
@@ -98,23 +93,18 @@ struct NameLess {
 };
 using Registry = std::map<std::string, std::unique_ptr<Option>, NameLess>;
 Registry& optionRegistry();
+// Registers an option; `formerName`, when given, is a name it still answers to.
+Option& add(std::unique_ptr<Option> option, const char* formerName = nullptr);
 
 // Values of registered options by name (any case).
 int32_t getInt(const std::string& name);
 bool getBool(const std::string& name);
 std::string getString(const std::string& name);  // empty for an unknown name
-// Sets an option from text, registering an unknown name as a string option first.
-void setOption(const std::string& name, const std::string& text);
-// The option of that name in any case, or of a former name it still answers to
-// ("MoveOverhead" for "Move Overhead"); null when there is none.
+// Stores a value from text, registering an unknown name as a string option first.
+void store(const std::string& name, const std::string& text);
+// The option of that name in any case, or of a former name it still answers to;
+// null when there is none.
 Option* findOption(const std::string& name);
-
-// Resizes the transposition table to `mb` megabytes; when the memory cannot be had,
-// the current table stays and a line says so.
-bool resizeHash(int mb);
-
-// At start-up: Threads defaults to the number of logical processors.
-void adjustThreadsDefault();
 
 // One locked line per option: the UCI listing (not hidden ones) and the info listing (all).
 void listUci();

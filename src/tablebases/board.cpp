@@ -135,8 +135,6 @@ bool isEnPassant(const TbBoard& b, TbMove m) {
 
 bool isCapture(const TbBoard& b, TbMove m) { return (enemy(b) & squareBB[tbTo(m)]) || isEnPassant(b, m); }
 
-bool isPawnMove(const TbBoard& b, TbMove m) { return (b.pawns & squareBB[tbFrom(m)]) != 0; }
-
 bool doMove(const TbBoard& b, TbMove m, TbBoard& c) {
   const Square from = tbFrom(m), to = tbTo(m);
   const Bitboard fromBB = squareBB[from], toBB = squareBB[to];

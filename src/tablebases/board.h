@@ -54,7 +54,6 @@ void genAll(const TbBoard& b, TbMoveList& list);
 
 bool isEnPassant(const TbBoard& b, TbMove m);
 bool isCapture(const TbBoard& b, TbMove m);
-bool isPawnMove(const TbBoard& b, TbMove m);
 // Makes the move on a copy; false when it leaves the mover's king attacked.
 bool doMove(const TbBoard& b, TbMove m, TbBoard& child);
 

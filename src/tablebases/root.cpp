@@ -55,15 +55,8 @@ bool moveToFront(const TbBoard& b, uint32_t r, ValuedMove* moves, int count, int
 // history reaches: a won root must then make progress.
 bool repetitionSinceZeroing(const Position& pos) {
   const Position* p = &pos;
-  for (int back = 0; p && back <= pos.drawPlyCount && back <= historyPlies; ++back, p = p->previous) {
-    const int reach = std::min<int>(p->drawPlyCount, historyPlies - back);
-    const Position* q = p;
-    for (int k = 2; k <= reach; k += 2) {
-      if (!q->previous || !q->previous->previous) break;
-      q = q->previous->previous;
-      if (q->hashKey == p->hashKey) return true;
-    }
-  }
+  for (int back = 0; p && back <= pos.drawPlyCount && back <= historyPlies; ++back, p = p->previous)
+    if (p->earlierOccurrences(1, historyPlies - back) > 0) return true;
   return false;
 }
 

@@ -25,6 +25,7 @@
 #include "board/position.h"
 #include "board/san.h"
 #include "engine/messages.h"
+#include "engine/options.h"
 #include "engine/session.h"
 #include "eval/pawns.h"
 #include "search/search.h"
@@ -525,8 +526,8 @@ int runAnalyser(const std::vector<std::string>& args) {
     return 2;
   }
   // One thread per process; every worker has a table of its own.
-  engine::setOption("Threads", "1", nullptr);
-  engine::setOption("Hash", std::to_string(o.hashMb), nullptr);
+  engine::changeOption(nullptr, engine::OptionId::THREADS, "1");
+  engine::changeOption(nullptr, engine::OptionId::HASH, std::to_string(o.hashMb));
 
   std::vector<PgnGame> games;
   std::vector<EpdRecord> records;

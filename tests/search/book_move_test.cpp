@@ -8,20 +8,20 @@
 #include "frontend/reporters.h"
 #include "search/search.h"
 #include "search/transposition_table.h"
-#include "settings/options.h"
 #include "support/book_file.h"
 #include "support/capture_cout.h"
 
 namespace {
 
 // The reporters of the UCI front end and of the console tools: the lines the tests read.
-UCIReporter uciText;
+uci::UCIReporter uciText;
 engine::MessageReporter messages;
 
-// Switches the option on for one test.
+// The book is on for one test, as the OwnBook option turns it on.
+bool ownBook = false;
 struct OwnBookOn {
-  OwnBookOn() { settings::setOption("OwnBook", "true"); }
-  ~OwnBookOn() { settings::setOption("OwnBook", "false"); }
+  OwnBookOn() { ownBook = true; }
+  ~OwnBookOn() { ownBook = false; }
 };
 
 std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
@@ -30,7 +30,7 @@ std::unique_ptr<Search> bookSearch(const std::string& bookFile, int depth = 6) {
   s->reporter = &uciText;
   s->newGameReset();
   s->bookFile = bookFile;
-  s->ownBook = settings::getBool("OwnBook");  // as the front end copies it before a search
+  s->ownBook = ownBook;  // as the session copies it before a search
   s->timeManager.initialise({.mode = TIME_DEPTH, .depth = depth});
   return s;
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // The reporters of the UCI front end and of the console tools: the lines the tests read.
-UCIReporter uciText;
+uci::UCIReporter uciText;
 engine::MessageReporter messages;
 
 struct Result {
