@@ -10,6 +10,9 @@ cd "$src"
 # Bottom first. A folder may include only folders listed before it.
 layers=(util board eval tablebases book search settings engine tools frontend main)
 allowed_upward=("board eval")
+# Downward includes that are refused all the same: the option store knows nothing of
+# the search, and the tools reach it only through the engine layer.
+forbidden=("settings search")
 
 rank() {
   local i
@@ -34,6 +37,9 @@ while read -r from to where; do
   if [ "$rf" -lt 0 ] || [ "$rt" -lt 0 ]; then
     echo "unknown folder in $where: $from -> $to (add it to the layers of $0)"
     status=1
+  elif printf '%s\n' "${forbidden[@]}" | grep -qx "$from $to"; then
+    echo "forbidden include in $where: $from -> $to"
+    status=1
   elif [ "$rt" -ge "$rf" ]; then
     ok=0
     for pair in "${allowed_upward[@]}"; do [ "$pair" = "$from $to" ] && ok=1; done
@@ -45,6 +51,7 @@ while read -r from to where; do
 done <<<"$edges"
 
 if [ $status -eq 0 ]; then
-  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed)."
+  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed," \
+    "none of ${forbidden[*]/ / -> })."
 fi
 exit $status
