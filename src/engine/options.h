@@ -1,7 +1,7 @@
 // The engine's options, one row each: what they are (the UCI listing, XBoard's features),
 // when a new value reaches a running search, and what it does. Every way of setting
 // one (UCI "setoption", quillfen.ini, the console's "setvalue", XBoard's "option",
-// "memory", "cores", "rating", "egtpath", "hard" and "easy") ends in changeOption().
+// "memory", "cores", "rating" and "egtpath") ends in changeOption().
 #pragma once
 
 #include <cstdint>

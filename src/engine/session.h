@@ -1,7 +1,8 @@
-// The engine under the protocols: one session owns the search, the game and what the
-// options do. The UCI and XBoard front ends read their protocol, keep their threads,
-// and call the session for everything else: set up the game, prepare a request and
-// think on it, stop, take a ponder hit, change an option.
+// The engine under the protocols: one session owns the search and the game, and takes
+// what a search reads of the options (engine/options.h) as it sets the search up. The
+// UCI and XBoard front ends read their protocol and keep their threads; they call the
+// session to set up the game, prepare a request and think on it, stop, take a ponder
+// hit, and finish the search; the tools call it the same way.
 //
 // Threads: prepare() arms a request on the caller's thread, so that a stop or a ponder
 // hit that arrives right after it finds the search armed; think() then runs it to the
