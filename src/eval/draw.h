@@ -4,7 +4,7 @@
 
 #include "board/types.h"
 
-// Set by the "Contempt" option; 16-bit like every score.
+// Set by the contempt option; 16-bit like every score.
 extern int16_t contempt;
 // The colour to move at the root of the current search, recorded by the search.
 extern uint8_t rootSide;

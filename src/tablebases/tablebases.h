@@ -13,7 +13,7 @@ namespace tb {
 // Loads the tables found under `path` (directories separated by ':' or ';'; "<empty>"
 // loads none) and rebuilds the material table, whose probe flag depends on them. When
 // no table is found it says so through printInfo and leaves tablebases off; the
-// return value tells whether tables were found. For the UCI "SyzygyPath" option and
+// return value tells whether tables were found. For the UCI tablebase path option and
 // the XBoard "egtpath" command; only while no search runs.
 bool setTablebasePath(const std::string& path);
 
