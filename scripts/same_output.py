@@ -26,7 +26,9 @@ the lines written to the engine's standard input, in order, and these directives
 
 The working directory also holds book.bin (the test book, tests/data/book/performance.bin)
 and syzygy/ (the test tablebases, tests/data/syzygy), so sessions name them by relative
-paths. After the last line the runner closes standard input and waits (10 s) for the
+paths. Lines between two directives go to the engine in one write, so that two
+commands meant to arrive together (a "go ponder" and its "ponderhit") do. After the
+last line the runner closes standard input and waits (10 s) for the
 engine to exit. The transcript is standard output line by line, then standard error
 under a "--- stderr" line, then the exit status; the sent lines are not in it, because
 where they would fall among the output lines depends on timing.
@@ -169,6 +171,15 @@ def prepare(workdir, files):
             f.write(text)
 
 
+def executable(binary):
+    """The binary as a path that holds in the session's working directory."""
+    if os.sep not in binary:
+        found = shutil.which(binary)
+        if found:
+            return found
+    return os.path.abspath(binary)
+
+
 def run_session(binary, path):
     """Runs one session; returns (transcript lines, problem or None)."""
     args, files, steps = parse_session(path)
@@ -177,7 +188,7 @@ def run_session(binary, path):
     with tempfile.TemporaryDirectory(prefix="same_output.") as workdir:
         prepare(workdir, files)
         proc = subprocess.Popen(
-            [os.path.abspath(binary)] + args,
+            [executable(binary)] + args,
             cwd=workdir,
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
@@ -208,14 +219,23 @@ def run_session(binary, path):
             return raw
 
         eof = False
+        pending = []
+
+        def flush():
+            if pending:
+                proc.stdin.write(b"".join(pending))
+                proc.stdin.flush()
+                pending.clear()
+
         try:
             for kind, value in steps:
                 if kind == "send":
                     if proc.stdin.closed:
                         raise Failure(f"line {value!r} after #close")
-                    proc.stdin.write(value.encode("utf-8") + b"\n")
-                    proc.stdin.flush()
-                elif kind == "close":
+                    pending.append(value.encode("utf-8") + b"\n")
+                    continue
+                flush()
+                if kind == "close":
                     proc.stdin.close()
                 elif kind == "sleep":
                     time.sleep(value)
@@ -234,6 +254,7 @@ def run_session(binary, path):
                             continue
                         if regex.search(raw.decode("utf-8", "replace").rstrip("\r\n")):
                             break
+            flush()
         except (Failure, BrokenPipeError) as e:
             problem = str(e) if isinstance(e, Failure) else "the engine closed its input"
         try:
@@ -287,7 +308,8 @@ def compare(old, new, paths, repeat, parallel):
         _, path = job
         a, pa = run_session(old, path)
         b, pb = run_session(new, path)
-        return job, mask(a), mask(b), pa or pb
+        problems = [f"{binary}: {p}" for binary, p in ((old, pa), (new, pb)) if p]
+        return job, mask(a), mask(b), "; ".join(problems)
 
     differ = 0
     started = time.monotonic()
@@ -299,7 +321,7 @@ def compare(old, new, paths, repeat, parallel):
                 print(f"same    {label}")
                 continue
             differ += 1
-            print(f"DIFFERS {label}" + (f": {problem}" if problem else ""))
+            print(f"FAILED  {label}: {problem}" if problem else f"DIFFERS {label}")
             for d in difflib.unified_diff(a, b, f"{old}: {name}", f"{new}: {name}", lineterm=""):
                 print(d)
     total = len(jobs)
