@@ -14,6 +14,31 @@
 
 namespace engine {
 
+namespace {
+
+// What the tools read of a search once it has ended. The walk along the variation
+// sets the search's ponder move, which the result has taken already: it is put back.
+void addSearchFacts(Search& s, SearchResult& result) {
+  SearchStatistics& stats = result.statistics;
+  stats.elapsed = currentTime() - s.timeManager.start;
+  result.depth = s.iterationDepth;
+  result.nodes = s.totalNodes();
+  const Move ponder = s.ponderMove;
+  result.lineLength = s.principalVariation(result.line, MAX_PLY + 1);
+  s.ponderMove = ponder;
+
+  stats.qnodes = s.qnodes;
+  std::copy(std::begin(s.timeManager.nodesAt), std::end(s.timeManager.nodesAt), stats.nodesAt);
+  stats.tableProbes = transpositionTable.probeCount();
+  stats.tableHits = transpositionTable.hitCount();
+  const Search::Cutoffs cutoffs = s.cutoffs();
+  stats.cutoffs = cutoffs.count;
+  stats.cutoffIndexSum = cutoffs.indexSum;
+  stats.firstMoveCutoffs = cutoffs.firstMove;
+}
+
+}  // namespace
+
 Session::Session(SearchReporter& reporter) : search_(std::make_unique<Search>()) { search_->reporter = &reporter; }
 
 void Session::setShowWinDrawLoss(bool on) { search_->reporter->showWinDrawLoss(on); }
@@ -45,6 +70,7 @@ SearchResult Session::think() {
   const ValuedMove answer = s.think(*root_);
   SearchResult result{.best = moveOf(answer), .ponder = s.ponderMove, .score = Value(scoreOf(answer))};
   std::copy(std::begin(s.rootPV), std::end(s.rootPV), result.pv);
+  addSearchFacts(s, result);
   return result;
 }
 

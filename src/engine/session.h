@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +36,32 @@ struct SearchRequest {
   std::vector<Move> searchMoves{};  // empty: every legal move
 };
 
+// How a search went, for the benchmark's table; counts of every thread unless named.
+struct SearchStatistics {
+  int64_t elapsed = 0;  // ms from the request's start to the answer
+  uint64_t qnodes = 0;  // the main thread's quiescence nodes
+  // Nodes at the end of iteration d at [d - 1]. An iteration the search did not finish
+  // keeps the entry of the session's earlier search (0 in a new session).
+  int64_t nodesAt[128] = {};
+  // The transposition table's counts since it was last sized; searches with helpers add none.
+  uint64_t tableProbes = 0, tableHits = 0;
+  uint64_t cutoffs = 0, cutoffIndexSum = 0, firstMoveCutoffs = 0;
+};
+
 // What a search answers: its move, the reply it expects, its score and its variation.
 struct SearchResult {
   Move best = MOVE_NONE;
   Move ponder = MOVE_NONE;  // from the last line shown, or the book; not yet checked for legality
   Value score = 0;
   Move pv[PV_LENGTH] = {};
+  // The depth of the last iteration, also when a limit cut it short (0: no search).
+  int depth = 0;
+  uint64_t nodes = 0;
+  // The variation as far as it goes: the searched line, then what the table knows
+  // beyond its end, each move legal after the ones before.
+  int lineLength = 0;
+  Move line[MAX_PLY + 1] = {};
+  SearchStatistics statistics = {};
 };
 
 class Session {
