@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lists which source folders include which, and fails when an include points up the
 # layers below (or sideways into a folder of the same rank). The one include allowed
-# upwards is board -> eval: a position points at its material and pawn entries.
+# upwards is board -> eval: a position points at its material and pawn entries. Some
+# folders may not reach down to a folder at all: the tools reach the search only
+# through the engine's session.
 # Usage: check_includes.sh [src-dir]   (default: the src folder beside tests/)
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../../src"}
@@ -10,6 +12,7 @@ cd "$src"
 # Bottom first. A folder may include only folders listed before it.
 layers=(util board eval tablebases book search settings engine tools frontend main)
 allowed_upward=("board eval")
+forbidden=("tools search")
 
 rank() {
   local i
@@ -34,6 +37,9 @@ while read -r from to where; do
   if [ "$rf" -lt 0 ] || [ "$rt" -lt 0 ]; then
     echo "unknown folder in $where: $from -> $to (add it to the layers of $0)"
     status=1
+  elif printf '%s\n' "${forbidden[@]}" | grep -qx "$from $to"; then
+    echo "forbidden include in $where: $from -> $to"
+    status=1
   elif [ "$rt" -ge "$rf" ]; then
     ok=0
     for pair in "${allowed_upward[@]}"; do [ "$pair" = "$from $to" ] && ok=1; done
@@ -45,6 +51,7 @@ while read -r from to where; do
 done <<<"$edges"
 
 if [ $status -eq 0 ]; then
-  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed)."
+  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed)," \
+    "none of: ${forbidden[*]}."
 fi
 exit $status
