@@ -15,6 +15,31 @@
 
 namespace engine {
 
+namespace {
+
+// What the tools read of a search once it has ended. The walk along the variation
+// sets the search's ponder move, which the result has taken already: it is put back.
+void addSearchFacts(Search& s, SearchResult& result) {
+  SearchStatistics& stats = result.statistics;
+  stats.elapsed = currentTime() - s.timeManager.start;
+  result.depth = s.iterationDepth;
+  result.nodes = s.totalNodes();
+  const Move ponder = s.ponderMove;
+  result.lineLength = s.principalVariation(result.line, MAX_PLY + 1);
+  s.ponderMove = ponder;
+
+  stats.qnodes = s.qnodes;
+  std::copy(std::begin(s.timeManager.nodesAt), std::end(s.timeManager.nodesAt), stats.nodesAt);
+  stats.tableProbes = transpositionTable.probeCount();
+  stats.tableHits = transpositionTable.hitCount();
+  const Search::Cutoffs cutoffs = s.cutoffs();
+  stats.cutoffs = cutoffs.count;
+  stats.cutoffIndexSum = cutoffs.indexSum;
+  stats.firstMoveCutoffs = cutoffs.firstMove;
+}
+
+}  // namespace
+
 Session::Session(SearchReporter& reporter) : search_(std::make_unique<Search>()) { search_->reporter = &reporter; }
 
 void Session::setShowWinDrawLoss(bool on) { search_->reporter->showWinDrawLoss(on); }
@@ -32,19 +57,21 @@ void Session::prepare(SearchRequest request) {
   Search& s = *search_;
   root_ = request.predicted ? &game_.ponderPosition(request.predicted) : &game_.head();
   linkHistory(*root_);
+  const bool options = request.useOptions;
   // A request without a node rate of its own takes the Nodestime option's.
-  if (request.limits.nodesTime == 0) request.limits.nodesTime = intOption(OptionId::NODES_TIME);
+  if (options && request.limits.nodesTime == 0) request.limits.nodesTime = intOption(OptionId::NODES_TIME);
   s.timeManager.initialise(request.limits);
-  s.ownBook = boolOption(OptionId::OWN_BOOK);
-  s.bookFile = bookFile_;
+  s.ownBook = options && boolOption(OptionId::OWN_BOOK);
+  s.bookFile = options ? bookFile_ : "";
   s.bookDepth = intOption(OptionId::BOOK_DEPTH);
   s.bestBookMove = boolOption(OptionId::BEST_BOOK_MOVE);
   s.pondering.exchange(request.ponder);
   s.holdResult.exchange(request.holdResult);
   s.stop.exchange(request.stopAtOnce);
   s.searchMoves = std::move(request.searchMoves);
-  s.multiPV = intOption(OptionId::MULTI_PV);
-  s.strength = boolOption(OptionId::LIMIT_STRENGTH) ? strength::levelFor(intOption(OptionId::ELO)) : strength::Level{};
+  s.multiPV = options ? intOption(OptionId::MULTI_PV) : 1;
+  s.strength = options && boolOption(OptionId::LIMIT_STRENGTH) ? strength::levelFor(intOption(OptionId::ELO))
+                                                              : strength::Level{};
 }
 
 namespace {
@@ -67,6 +94,7 @@ SearchResult Session::think() {
   SearchResult result{.best = moveOf(answer), .score = Value(scoreOf(answer))};
   result.ponder = ponderReply(*root_, result.best, s.ponderMove);
   std::copy(std::begin(s.rootPV), std::end(s.rootPV), result.pv);
+  addSearchFacts(s, result);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,22 @@ struct SearchRequest {
   bool ponder = false;              // the result waits for the ponder hit, the deadlines too
   bool holdResult = false;          // the result waits for stop (infinite, analysis)
   bool stopAtOnce = false;          // a stop that came before the search started: answer after the first iteration
+  // The options' book, lines, strength limit and node rate; without them (the tools'
+  // fixed searches) no book, one line, full strength and the limits as given.
+  bool useOptions = true;
   std::vector<Move> searchMoves{};  // empty: every legal move
+};
+
+// How a search went, for the benchmark's table; counts of every thread unless named.
+struct SearchStatistics {
+  int64_t elapsed = 0;  // ms from the request's start to the answer
+  uint64_t qnodes = 0;  // the main thread's quiescence nodes
+  // Nodes at the end of iteration d at [d - 1]. An iteration the search did not finish
+  // keeps the entry of the session's earlier search (0 in a new session).
+  int64_t nodesAt[128] = {};
+  // The transposition table's counts since it was last sized; searches with helpers add none.
+  uint64_t tableProbes = 0, tableHits = 0;
+  uint64_t cutoffs = 0, cutoffIndexSum = 0, firstMoveCutoffs = 0;
 };
 
 // What a search answers: its move, the reply it expects, its score and its variation.
@@ -43,6 +59,14 @@ struct SearchResult {
   Move ponder = MOVE_NONE;
   Value score = 0;
   Move pv[PV_LENGTH] = {};
+  // The depth of the last iteration, also when a limit cut it short (0: no search).
+  int depth = 0;
+  uint64_t nodes = 0;
+  // The variation as far as it goes: the searched line, then what the table knows
+  // beyond its end, each move legal after the ones before.
+  int lineLength = 0;
+  Move line[MAX_PLY + 1] = {};
+  SearchStatistics statistics = {};
 };
 
 class Session {

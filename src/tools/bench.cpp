@@ -6,13 +6,11 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <memory>
 
 #include "board/notation.h"
 #include "board/position.h"
 #include "engine/messages.h"
-#include "search/search.h"
-#include "search/transposition_table.h"
+#include "engine/search_once.h"
 #include "tools/bench_positions.h"
 #include "util/output.h"
 
@@ -51,38 +49,37 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
   double bfSum = 0, c1stSum = 0, cidxSum = 0;
   int c1stCount = 0;
   for (size_t i = 0; i < fens.size(); ++i) {
-    Position pos(fens[i]);
-    auto search = std::make_unique<Search>();
-    search->reporter = &reporter;
-    search->newGameReset();
-    search->timeManager.initialise({.mode = TIME_DEPTH, .depth = std::min(depth, 128)});
-    search->think(pos);
+    // A session per position: its search starts with empty ordering tables.
+    engine::Session session(reporter);
+    session.newGame();
+    session.game().setFromFEN(fens[i]);
+    const engine::SearchResult result =
+        engine::searchOnce(session, {.mode = TIME_DEPTH, .depth = std::min(depth, 128)});
+    const engine::SearchStatistics& stats = result.statistics;
 
-    const int64_t ms = currentTime() - search->timeManager.start;
-    const uint64_t n = search->totalNodes(), q = search->qnodes;
+    const int64_t ms = stats.elapsed;
+    const uint64_t n = result.nodes, q = stats.qnodes;
     listMs += ms;
     listNodes += n;
     listQnodes += q;
 
     // Branching factor: growth over two iterations, weighted by the nodes in between.
-    const TimeManager& tm = search->timeManager;
     double weighted = 0, weights = 0;
     for (int j = 0; j + 2 < depth && j + 2 < 128; ++j) {
-      double nj = double(tm.nodesAt[j]), w = double(tm.nodesAt[j + 1]);
+      double nj = double(stats.nodesAt[j]), w = double(stats.nodesAt[j + 1]);
       if (nj <= 0) continue;
-      weighted += w * std::sqrt(double(tm.nodesAt[j + 2]) / nj);
+      weighted += w * std::sqrt(double(stats.nodesAt[j + 2]) / nj);
       weights += w;
     }
     const bool hasBf = weights > 0;
     const double bf = hasBf ? weighted / weights : 0;
     if (hasBf) bfSum += double(n - q) * bf;
 
-    const uint64_t probes = transpositionTable.probeCount();
-    const double ttRate = probes ? double(transpositionTable.hitCount()) * 100 / double(probes) : 0;
-    const Search::Cutoffs counted = search->cutoffs();
-    const uint64_t cutoffs = counted.count;
-    const double c1st = cutoffs ? double(counted.firstMove) * 100 / double(cutoffs) : 0;
-    const double cidx = cutoffs ? double(counted.indexSum) / double(cutoffs) + 1 : 0;
+    const uint64_t probes = stats.tableProbes;
+    const double ttRate = probes ? double(stats.tableHits) * 100 / double(probes) : 0;
+    const uint64_t cutoffs = stats.cutoffs;
+    const double c1st = cutoffs ? double(stats.firstMoveCutoffs) * 100 / double(cutoffs) : 0;
+    const double cidx = cutoffs ? double(stats.cutoffIndexSum) / double(cutoffs) + 1 : 0;
     if (cutoffs) {
       c1stSum += c1st;
       cidxSum += cidx;
@@ -95,12 +92,10 @@ uint64_t runBenchmark(const std::vector<std::string>& fens, int depth, int64_t& 
     printCell(6, probes > 0, ttRate);
     printCell(6, cutoffs > 0, c1st);
     printCell(6, cutoffs > 0, cidx);
-    Move pv[MAX_PLY + 1];
-    const int length = search->principalVariation(pv, depth);
     std::string line;
-    for (int k = 0; k < length; ++k) {
+    for (int k = 0; k < std::min(result.lineLength, depth); ++k) {
       if (k) line += ' ';
-      line += moveToText(pv[k]);
+      line += moveToText(result.line[k]);
     }
     std::cout << std::setw(40) << line << std::endl;
   }

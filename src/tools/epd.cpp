@@ -4,6 +4,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/san.h"
+#include "engine/session.h"
+
 namespace {
 
 std::vector<std::string> splitOperations(std::string_view text) {
@@ -69,4 +72,37 @@ bool isOwnOperation(const std::string& op) {
     if (op.compare(0, n, code) == 0 && (op.size() == n || op[n] == ' ')) return true;
   }
   return false;
+}
+
+std::string epdAnswer(const EpdRecord& record, const PositionAnalysis& r, engine::Game& game) {
+  std::istringstream fen(record.fen);
+  std::string out, field;
+  for (int i = 0; i < 4 && fen >> field; ++i) {
+    if (i) out += ' ';
+    out += field;
+  }
+  for (const std::string& op : record.operations)
+    if (!isOwnOperation(op)) out += " " + op + ";";
+  out += " acd " + std::to_string(r.depth) + "; acn " + std::to_string(r.nodes) + ";";
+  if (isMateScore(r.score))
+    out += " dm " + std::to_string(mateNumber(r.score)) + ";";
+  else if (r.terminal && r.score != 0)
+    out += " dm 0;";
+  else
+    out += " ce " + std::to_string(r.score) + ";";
+  // The moves came from a worker through a pipe: they are written as far as they are legal.
+  std::string pv;
+  for (Move m : r.pv) {
+    if (!game.head().isLegal(m)) break;
+    if (!pv.empty()) pv += ' ';
+    pv += moveToSan(m, game.head());
+    game.play(m);
+  }
+  if (!pv.empty()) out += " bm " + pv.substr(0, pv.find(' ')) + "; pv " + pv + ";";
+  return out;
+}
+
+std::string epdUnanalysed(const EpdRecord& record) {
+  if (record.kind != EpdRecord::UNREADABLE) return record.line;
+  return record.line + (record.line.empty() ? "" : " ") + "error \"not a position\";";
 }

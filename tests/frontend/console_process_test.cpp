@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/book_file.h"
 #include "support/engine_process.h"
 
 using namespace std::chrono_literals;
@@ -171,4 +172,13 @@ TEST(ConsoleProcess, BenchmarkAfterAChess960PositionRunsInStandardMode) {
   EXPECT_EQ(columns(out), standard);
   EXPECT_EQ(withPrefix(out, "Perft:"),
             (std::vector<std::string>{"Perft:\t10720\t" + chess960, "Perft:\t10720\t" + chess960}));
+
+  // The benchmark is a fixed search: the options of a game's searches (the book, the
+  // lines, the strength limit, a node rate) leave its nodes as they are.
+  auto optioned =
+      runConsole({"setvalue Threads 1 MultiPV 3 UCI_LimitStrength true UCI_Elo 1400 OwnBook true "
+                  "BestBookMove true Nodestime 5 BookFile " +
+                      sharedBookPath(),
+                  "bench 4"});
+  EXPECT_EQ(columns(optioned), standard);
 }

@@ -12,7 +12,7 @@ layers=(util board eval tablebases book search settings engine tools frontend ma
 allowed_upward=("board eval")
 # Downward includes that are refused all the same: the option store knows nothing of
 # the search, and the tools reach it only through the engine layer.
-forbidden=("settings search")
+forbidden=("settings search" "tools search")
 
 rank() {
   local i
@@ -51,7 +51,8 @@ while read -r from to where; do
 done <<<"$edges"
 
 if [ $status -eq 0 ]; then
-  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed," \
-    "none of ${forbidden[*]/ / -> })."
+  refused=$(printf '%s, ' "${forbidden[@]/ / -> }")
+  echo "Layers, bottom first: ${layers[*]}; every include points down (board -> eval allowed)," \
+    "and none of ${refused%, }."
 fi
 exit $status

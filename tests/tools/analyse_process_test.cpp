@@ -243,6 +243,31 @@ TEST(Analyse, PositionsOverByTheRulesGetTheirResult) {
   EXPECT_NE(games[3].moveText[3].after[0].text, "[%eval 0.00]") << a.output;
 }
 
+// Black, a queen and a rook down, can move into the start position a third time: the
+// search of the position after White's fourth move sees the game's moves before it.
+TEST(Analyse, TheSearchSeesTheRepetitionsOfTheGame) {
+  const fs::path pgn = fs::temp_directory_path() / ("analyse-repeats-" + std::to_string(getpid()) + ".pgn");
+  std::ofstream(pgn) << "[Event \"r\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/R2QK3 w - - 0 1\"]\n\n"
+                        "1. Qd2 Ke7 2. Qd1 Ke8 3. Qd2 Ke7 4. Qd1 Ke8 *\n";
+  const Analysis a = analyse(pgn.string(), "--nodes 3000 --quiet", 1);
+  fs::remove(pgn);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  const std::vector<PgnGame> games = parsePgn(a.output);
+  ASSERT_EQ(games.size(), 1u);
+  ASSERT_EQ(games[0].moveText.size(), 8u);
+  // Up to there White wins: a mate, or more than five pawns.
+  for (size_t i = 0; i < 6; ++i) {
+    const std::string eval = games[0].moveText[i].after.at(0).text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(eval, m, std::regex("^\\[%eval (#\\d+|(\\d+\\.\\d\\d))\\]$"))) << i << ": " << eval;
+    if (m[2].matched) {
+      EXPECT_GT(std::stod(m[2]), 5.0) << i << ": " << eval;
+    }
+  }
+  EXPECT_EQ(games[0].moveText[6].after.at(0).text, "[%eval 0.00]") << a.output;
+  EXPECT_EQ(games[0].moveText[7].after.at(0).text, "[%eval 0.00]") << a.output;
+}
+
 // Input the analyser cannot use in full: the problem is named on standard error in
 // printable text, what can be analysed is, nothing is lost, and the exit code tells a
 // run with problems (1) from one that could not be made (2).

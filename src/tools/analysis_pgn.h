@@ -1,0 +1,18 @@
+// What the analyser writes of a game beside its moves: the evaluation text of each
+// move's comment, the move's point in the evaluation graph, and the graph's title.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "board/types.h"
+#include "tools/analysis_result.h"
+#include "tools/pgn.h"
+
+// "[%eval ...]" text: White's view, pawns with two decimals, or #N moves to mate
+// ("#-0" and "#+0" for a position that is mate). `sideToMove`: in the analysed position.
+std::string evalText(const PositionAnalysis& analysis, Color sideToMove);
+// White's view in pawns, a mate at the edge of the graph's range.
+double graphValue(const PositionAnalysis& analysis, Color sideToMove);
+// "White - Black, Event, Result" with what the tags give, else "Game N, Result".
+std::string gameTitle(const PgnGame& game, size_t number);
