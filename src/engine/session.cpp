@@ -71,7 +71,7 @@ void Session::prepare(SearchRequest request) {
   s.searchMoves = std::move(request.searchMoves);
   s.multiPV = options ? intOption(OptionId::MULTI_PV) : 1;
   s.strength = options && boolOption(OptionId::LIMIT_STRENGTH) ? strength::levelFor(intOption(OptionId::ELO))
-                                                              : strength::Level{};
+                                                               : strength::Level{};
 }
 
 namespace {

@@ -29,10 +29,10 @@ namespace engine {
 // reply made (a ponder search on the opponent's time).
 struct SearchRequest {
   SearchLimits limits;
-  Move predicted = MOVE_NONE;       // made on the head before the search; none: the head itself
-  bool ponder = false;              // the result waits for the ponder hit, the deadlines too
-  bool holdResult = false;          // the result waits for stop (infinite, analysis)
-  bool stopAtOnce = false;          // a stop that came before the search started: answer after the first iteration
+  Move predicted = MOVE_NONE;  // made on the head before the search; none: the head itself
+  bool ponder = false;         // the result waits for the ponder hit, the deadlines too
+  bool holdResult = false;     // the result waits for stop (infinite, analysis)
+  bool stopAtOnce = false;     // a stop that came before the search started: answer after the first iteration
   // The options' book, lines, strength limit and node rate; without them (the tools'
   // fixed searches) no book, one line, full strength and the limits as given.
   bool useOptions = true;
