@@ -72,7 +72,7 @@ struct OptionRow {
   OptionId id;
   const char* name;
   settings::OptionType type;
-  std::string defaultValue;
+  std::string defaultValue = "";
   int32_t min = 0, max = 0;  // spins only
   bool hidden = false;       // not in the UCI listing
   Timing timing = Timing::NEXT_SEARCH;

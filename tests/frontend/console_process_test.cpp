@@ -4,7 +4,6 @@
 #include <regex>
 #include <sstream>
 
-#include "support/book_file.h"
 #include "support/engine_process.h"
 
 using namespace std::chrono_literals;
@@ -177,8 +176,7 @@ TEST(ConsoleProcess, BenchmarkAfterAChess960PositionRunsInStandardMode) {
   // lines, the strength limit, a node rate) leave its nodes as they are.
   auto optioned =
       runConsole({"setvalue Threads 1 MultiPV 3 UCI_LimitStrength true UCI_Elo 1400 OwnBook true "
-                  "BestBookMove true Nodestime 5 BookFile " +
-                      sharedBookPath(),
+                  "BestBookMove true Nodestime 5 BookFile " QUILLFEN_TEST_DATA "/book/performance.bin",
                   "bench 4"});
   EXPECT_EQ(columns(optioned), standard);
 }
