@@ -151,10 +151,13 @@ EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vecto
   EvalGraph graph{.title = gameTitle(w.games[g], g + 1), .values = {}};
   annotated.evals.resize(line.moves.size());
   graph.values.resize(line.moves.size());
-  // The position after each move is the game's job of that ply.
-  for (size_t job = 0; job < w.jobs.size(); ++job) {
-    const size_t ply = size_t(w.jobs[job].ply);
-    if (size_t(w.jobs[job].line) != g || ply == 0 || ply > line.moves.size()) continue;
+  // The game's jobs stand together in the job list, in the order of the games; the
+  // position after each move is the job of that ply.
+  const auto [begin, end] = std::equal_range(w.jobs.begin(), w.jobs.end(), Job{int(g), 0},
+                                             [](const Job& a, const Job& b) { return a.line < b.line; });
+  for (auto it = begin; it != end; ++it) {
+    const size_t job = size_t(it - w.jobs.begin()), ply = size_t(it->ply);
+    if (ply == 0 || ply > line.moves.size()) continue;
     const Color sideAfter = Color((start.head().sideToMove + ply) % 2);
     annotated.evals[ply - 1] = evalText(results[job], sideAfter);
     graph.values[ply - 1] = graphValue(results[job], sideAfter);
