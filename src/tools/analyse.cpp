@@ -1,9 +1,13 @@
 #include "tools/analyse.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "board/castling.h"
 #include "engine/messages.h"
@@ -13,6 +17,8 @@
 #include "tools/analyse_input.h"
 #include "tools/analyse_lines.h"
 #include "tools/analyse_options.h"
+#include "tools/analyse_progress.h"
+#include "tools/analyse_resume.h"
 #include "tools/analysis_pgn.h"
 #include "tools/annotated_pgn.h"
 #include "tools/epd.h"
@@ -128,57 +134,88 @@ bool readEpd(const std::string& text, const AnalyseOptions& o, Work& w) {
   return true;
 }
 
-std::ostream* openOutput(const std::string& name, std::ofstream& file) {
+std::ostream* openOutput(const std::string& name, std::ofstream& file, bool append) {
   if (name == "-") return &std::cout;
-  file.open(name, std::ios::binary);
+  file.open(name, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   return file ? &file : nullptr;
 }
 
-// The games with an evaluation in the comment of each analysed move, and their graph
-// when one is asked for; false when the graph cannot be written.
-bool writePgn(std::ostream& out, const Work& w, const std::vector<PositionAnalysis>& results, const AnalyseOptions& o) {
-  std::vector<EvalGraph> graphs;
-  size_t first = 0;
-  for (size_t g = 0; g < w.games.size(); ++g) {
-    const AnalysisLine& line = w.lines[g];
-    engine::Game start;
-    setUpGame(start, line);
-    AnnotatedGame annotated{
-        .startFen = line.fen, .san = line.san, .evals = {}, .stopComment = line.stop, .annotator = engineName()};
-    EvalGraph graph;
-    graph.title = gameTitle(w.games[g], g + 1);
-    for (size_t i = 0; i < line.moves.size(); ++i) {
-      const Color sideAfter = Color((start.head().sideToMove + i + 1) % 2);
-      annotated.evals.push_back(evalText(results[first + i], sideAfter));
-      graph.values.push_back(graphValue(results[first + i], sideAfter));
-    }
-    writeAnnotatedGame(out, w.games[g], annotated);
-    graphs.push_back(std::move(graph));
-    first += line.moves.size();
+// The game's text with an evaluation in the comment of each analysed move, and its
+// points in the graph. Written as soon as the game's last position comes back.
+EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vector<PositionAnalysis>& results) {
+  const AnalysisLine& line = w.lines[g];
+  engine::Game start;
+  setUpGame(start, line);
+  AnnotatedGame annotated{
+      .startFen = line.fen, .san = line.san, .evals = {}, .stopComment = line.stop, .annotator = engineName()};
+  EvalGraph graph{.title = gameTitle(w.games[g], g + 1), .values = {}};
+  annotated.evals.resize(line.moves.size());
+  graph.values.resize(line.moves.size());
+  // The game's jobs stand together in the job list, in the order of the games; the
+  // position after each move is the job of that ply.
+  const auto [begin, end] = std::equal_range(w.jobs.begin(), w.jobs.end(), Job{int(g), 0},
+                                             [](const Job& a, const Job& b) { return a.line < b.line; });
+  for (auto it = begin; it != end; ++it) {
+    const size_t job = size_t(it - w.jobs.begin()), ply = size_t(it->ply);
+    if (ply == 0 || ply > line.moves.size()) continue;
+    const Color sideAfter = Color((start.head().sideToMove + ply) % 2);
+    annotated.evals[ply - 1] = evalText(results[job], sideAfter);
+    graph.values[ply - 1] = graphValue(results[job], sideAfter);
   }
+  writeAnnotatedGame(out, w.games[g], annotated);
+  return graph;
+}
+
+// The record's line in its place: its answer, or the record as it came when not searched.
+void writeRecord(std::ostream& out, const Work& w, size_t i, const std::vector<PositionAnalysis>& results) {
+  const int job = w.recordJob[i];
+  if (job < 0) {
+    out << epdUnanalysed(w.records[i]) << '\n';
+    return;
+  }
+  engine::Game searched;
+  setUpGame(searched, w.lines[size_t(w.jobs[size_t(job)].line)]);
+  out << epdAnswer(w.records[i], results[size_t(job)], searched) << '\n';
+}
+
+// The game or EPD record each job belongs to.
+std::vector<size_t> itemOfJobs(const Work& w, bool pgn) {
+  std::vector<size_t> item(w.jobs.size());
+  if (pgn)
+    for (size_t job = 0; job < w.jobs.size(); ++job) item[job] = size_t(w.jobs[job].line);
+  else
+    for (size_t i = 0; i < w.recordJob.size(); ++i)
+      if (w.recordJob[i] >= 0) item[size_t(w.recordJob[i])] = i;
+  return item;
+}
+
+// What an earlier run of the same command left in the output file and can stay; the
+// file is cut back to it. False when the file cannot be cut.
+bool keepEarlierOutput(const AnalyseOptions& o, const Work& w, bool pgn, KeptOutput& kept) {
+  std::error_code error;
+  if (!std::filesystem::exists(o.output, error)) return true;
+  std::stringstream text;
+  text << std::ifstream(o.output, std::ios::binary).rdbuf();
+  kept = pgn ? keptGames(text.str(), w.games, w.lines, engineName()) : keptRecords(text.str(), w.records, w.recordJob);
+  std::filesystem::resize_file(o.output, kept.bytes, error);
+  return !error;
+}
+
+bool writeSvg(const AnalyseOptions& o, const std::vector<EvalGraph>& graphs) {
   if (o.svg.empty()) return true;
   std::ofstream svgFile;
-  std::ostream* svg = openOutput(o.svg, svgFile);
-  if (!svg) {
+  std::ostream* svg = openOutput(o.svg, svgFile, false);
+  if (svg) writeEvalGraphs(*svg, graphs);
+  if (!svg || !svg->flush()) {
     std::cerr << "analyse: cannot write " << echo(o.svg) << "\n";
     return false;
   }
-  writeEvalGraphs(*svg, graphs);
   return true;
 }
 
-// One line for each line of the input, in its place.
-void writeEpd(std::ostream& out, const Work& w, const std::vector<PositionAnalysis>& results) {
-  for (size_t i = 0; i < w.records.size(); ++i) {
-    const int job = w.recordJob[i];
-    if (job < 0) {
-      out << epdUnanalysed(w.records[i]) << '\n';
-      continue;
-    }
-    engine::Game searched;
-    setUpGame(searched, w.lines[size_t(w.jobs[size_t(job)].line)]);
-    out << epdAnswer(w.records[i], results[size_t(job)], searched) << '\n';
-  }
+AnalyseProgress::Style progressStyle(const AnalyseOptions& o) {
+  if (o.quiet) return AnalyseProgress::NONE;
+  return isatty(STDERR_FILENO) ? AnalyseProgress::BAR : AnalyseProgress::LINES;
 }
 
 }  // namespace
@@ -207,29 +244,79 @@ int runAnalyser(const std::vector<std::string>& args) {
   const bool pgn = o.format == "pgn";
   if (!(pgn ? readPgn(input.text, o, w) : readEpd(input.text, o, w))) return 2;
 
+  KeptOutput kept;
+  if (o.resume && !keepEarlierOutput(o, w, pgn, kept)) {
+    std::cerr << "analyse: cannot write " << echo(o.output) << "\n";
+    return 2;
+  }
   std::ofstream outFile;
-  std::ostream* out = openOutput(o.output, outFile);
+  std::ostream* out = openOutput(o.output, outFile, o.resume);
   if (!out) {
     std::cerr << "analyse: cannot write " << echo(o.output) << "\n";
     return 2;
   }
-  std::vector<PositionAnalysis> results(w.jobs.size());
-  auto analyse = [&](size_t job) { return analysePosition(w.lines[size_t(w.jobs[job].line)], w.jobs[job].ply, o); };
-  if (!w.jobs.empty() && !runWorkers(o.jobs, o.quiet, analyse, results)) {
-    std::cerr << "analyse: a worker process failed\n";
-    return 2;
-  }
+  const size_t items = pgn ? w.games.size() : w.records.size();
+  const std::vector<size_t> itemOf = itemOfJobs(w, pgn);
+  // The jobs of the games or records not kept, and how many of each are still out.
+  std::vector<size_t> pending;
+  std::vector<size_t> remaining(items, 0);
+  for (size_t job = 0; job < w.jobs.size(); ++job)
+    if (itemOf[job] >= kept.items) {
+      pending.push_back(job);
+      ++remaining[itemOf[job]];
+    }
+  if (o.resume && !o.quiet)
+    std::cerr << "analyse: " << kept.items << " of " << items << (pgn ? " games" : " lines") << " kept in "
+              << echo(o.output) << ", " << pending.size() << " positions to search\n";
 
-  if (pgn) {
-    if (!writePgn(*out, w, results, o)) return 2;
-  } else {
-    writeEpd(*out, w, results);
+  std::vector<EvalGraph> graphs;
+  for (size_t g = 0; g < kept.graphValues.size(); ++g)
+    graphs.push_back({.title = gameTitle(w.games[g], g + 1), .values = kept.graphValues[g]});
+  AnalyseProgress progress(progressStyle(o), {.itemsDone = kept.items,
+                                              .items = items,
+                                              .positionsDone = 0,
+                                              .positions = pending.size(),
+                                              .seconds = 0,
+                                              .itemName = pgn ? "games" : "lines"});
+  // Each game or record is written, in input order, once it and all before it are
+  // complete, and flushed: a run stopped part-way loses only what was in progress.
+  std::vector<PositionAnalysis> results(w.jobs.size());
+  size_t next = kept.items;
+  auto writeFinished = [&] {
+    for (; next < items && remaining[next] == 0; ++next) {
+      if (pgn)
+        graphs.push_back(writeGame(*out, w, next, results));
+      else
+        writeRecord(*out, w, next, results);
+      out->flush();
+      progress.itemDone();
+    }
+    return out->good();
+  };
+  auto take = [&](size_t p, PositionAnalysis&& r) {
+    results[pending[p]] = std::move(r);
+    --remaining[itemOf[pending[p]]];
+    progress.positionDone();
+    return writeFinished();
+  };
+  auto analyse = [&](size_t p) {
+    const Job& job = w.jobs[pending[p]];
+    return analysePosition(w.lines[size_t(job.line)], job.ply, o);
+  };
+  bool searched = writeFinished();
+  if (searched && !pending.empty()) {
+    searched = runWorkers(o.jobs, pending.size(), analyse, take);
+    progress.finish();
   }
-  out->flush();
   if (!out->good()) {
     std::cerr << "analyse: cannot write " << echo(o.output) << "\n";
     return 2;
   }
+  if (!searched) {
+    std::cerr << "analyse: a worker process failed\n";
+    return 2;
+  }
+  if (pgn && !writeSvg(o, graphs)) return 2;
   if (w.problems > 0)
     std::cerr << "analyse: " << w.problems << (pgn ? " game(s)" : " line(s)") << " not analysed in full\n";
   return w.problems > 0 ? 1 : 0;

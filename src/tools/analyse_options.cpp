@@ -19,7 +19,11 @@ const char* const ANALYSE_USAGE =
     "  --part K/N      only the K-th of N equal runs of games or lines, so that N jobs\n"
     "                  (on other machines) share a file: their outputs, joined in order\n"
     "                  of K, are the output of the whole file\n"
-    "  --quiet         no progress lines on standard error\n"
+    "  --resume        go on with a run that was stopped: keep the games or lines that\n"
+    "                  the output FILE holds complete, analyse the rest (the same\n"
+    "                  command line otherwise; needs --output)\n"
+    "  --quiet         no progress on standard error (a bar on a terminal, else a\n"
+    "                  line every two seconds)\n"
     "\n"
     "Every problem is named on standard error. A game with an illegal move is\n"
     "analysed up to it and comes back whole, with a comment where the analysis\n"
@@ -54,6 +58,8 @@ std::optional<AnalyseOptions> parseAnalyseOptions(const std::vector<std::string>
     int64_t n = 0;
     if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--resume") {
+      o.resume = true;
     } else if (a == "--part" && hasValue) {
       const std::string& value = args[++i];
       const size_t slash = value.find('/');
@@ -87,6 +93,10 @@ std::optional<AnalyseOptions> parseAnalyseOptions(const std::vector<std::string>
     }
   }
   if (o.input.empty()) return std::nullopt;
+  if (o.resume && o.output == "-") {
+    std::cerr << "analyse: --resume needs --output FILE: it goes on from what that file holds\n";
+    return std::nullopt;
+  }
   if (o.nodes == 0 && o.depth == 0) o.nodes = 1000000;
   if (o.format.empty()) o.format = endsWith(o.input, ".pgn") || endsWith(o.input, ".PGN") ? "pgn" : "epd";
   return o;

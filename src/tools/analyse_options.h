@@ -17,6 +17,7 @@ struct AnalyseOptions {
   std::string svg;  // empty: no graph
   int part = 1, parts = 1;
   bool quiet = false;
+  bool resume = false;  // keep what an earlier, stopped run wrote to the output and go on
 };
 
 extern const char* const ANALYSE_USAGE;

@@ -74,7 +74,7 @@ bool isOwnOperation(const std::string& op) {
   return false;
 }
 
-std::string epdAnswer(const EpdRecord& record, const PositionAnalysis& r, engine::Game& game) {
+std::string epdAnswerStart(const EpdRecord& record) {
   std::istringstream fen(record.fen);
   std::string out, field;
   for (int i = 0; i < 4 && fen >> field; ++i) {
@@ -83,6 +83,11 @@ std::string epdAnswer(const EpdRecord& record, const PositionAnalysis& r, engine
   }
   for (const std::string& op : record.operations)
     if (!isOwnOperation(op)) out += " " + op + ";";
+  return out;
+}
+
+std::string epdAnswer(const EpdRecord& record, const PositionAnalysis& r, engine::Game& game) {
+  std::string out = epdAnswerStart(record);
   out += " acd " + std::to_string(r.depth) + "; acn " + std::to_string(r.nodes) + ";";
   if (isMateScore(r.score))
     out += " dm " + std::to_string(mateNumber(r.score)) + ";";

@@ -29,6 +29,9 @@ bool isOwnOperation(const std::string& op);
 // negative when mated), the best move and the variation in SAN. The variation's
 // moves are played into `game`, which holds the position searched.
 std::string epdAnswer(const EpdRecord& record, const PositionAnalysis& analysis, engine::Game& game);
+// What the answer holds before the analyser's own operations: the FEN fields and the
+// record's other operations.
+std::string epdAnswerStart(const EpdRecord& record);
 // The answer for a record not analysed: a note as written, a line that is no position
 // with an error operation.
 std::string epdUnanalysed(const EpdRecord& record);

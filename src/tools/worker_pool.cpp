@@ -10,12 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
-
-#include "util/clock.h"
+#include <vector>
 
 namespace {
 
@@ -67,26 +65,6 @@ struct Worker {
   int busy = 0;         // jobs sent and not yet answered
 };
 
-class Progress {
- public:
-  Progress(size_t total, bool quiet) : total_(total), quiet_(quiet), start_(currentTime()), last_(start_) {}
-  void update(size_t done, bool final = false) {
-    const int64_t now = currentTime();
-    if (quiet_ || (!final && now - last_ < 2000)) return;
-    last_ = now;
-    const double seconds = double(now - start_) / 1000;
-    std::cerr << "analyse: " << done << "/" << total_ << " positions, " << std::fixed << std::setprecision(1) << seconds
-              << " s";
-    if (!final && done > 0) std::cerr << ", about " << seconds * double(total_ - done) / double(done) << " s left";
-    std::cerr << std::endl;
-  }
-
- private:
-  size_t total_;
-  bool quiet_;
-  int64_t start_, last_;
-};
-
 // Forks the workers, each with its two pipes; false when a pipe or a process could
 // not be made.
 bool startWorkers(std::vector<Worker>& workers, size_t jobs, const std::function<PositionAnalysis(size_t)>& analyse) {
@@ -122,16 +100,14 @@ bool startWorkers(std::vector<Worker>& workers, size_t jobs, const std::function
 
 }  // namespace
 
-bool runWorkers(int workerCount, bool quiet, const std::function<PositionAnalysis(size_t job)>& analyse,
-                std::vector<PositionAnalysis>& results) {
-  const size_t jobs = results.size();
+bool runWorkers(int workerCount, size_t jobs, const std::function<PositionAnalysis(size_t job)>& analyse,
+                const ResultSink& sink) {
   // A worker that has died makes writing to its pipe fail instead of ending the analyser.
   signal(SIGPIPE, SIG_IGN);
   std::vector<Worker> workers(std::min<size_t>(size_t(workerCount), std::max<size_t>(jobs, 1)));
   if (!startWorkers(workers, jobs, analyse)) return false;
 
   size_t next = 0, done = 0;
-  Progress progress(jobs, quiet);
   bool ok = true;
   auto feed = [&](Worker& w) {
     if (next < jobs) {
@@ -168,15 +144,14 @@ bool runWorkers(int workerCount, bool quiet, const std::function<PositionAnalysi
         if (!decodeResult(w.pending.substr(0, end), job, r) || job < 0 || size_t(job) >= jobs)
           ok = false;
         else {
-          results[size_t(job)] = r;
           ++done;
           --w.busy;
-          feed(w);
+          ok &= sink(size_t(job), std::move(r));
+          if (ok) feed(w);
         }
         w.pending.erase(0, end + 1);
       }
     }
-    progress.update(done);
   }
   for (Worker& w : workers) {
     if (!ok) kill(w.pid, SIGTERM);  // what the others still search is of no use now
@@ -185,6 +160,5 @@ bool runWorkers(int workerCount, bool quiet, const std::function<PositionAnalysi
     int status = 0;
     waitpid(w.pid, &status, 0);
   }
-  progress.update(done, true);
   return ok && done == jobs;
 }

@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
 
 #include "tools/analysis_result.h"
 
-// Runs jobs 0 .. results.size() - 1 on `workers` processes (fewer when there are fewer
-// jobs), handing each worker its next job as it answers, and fills `results`. Unless
-// `quiet`, prints the progress on standard error every two seconds and at the end.
-// False when a worker failed or sent what cannot be read; the others are stopped then.
-bool runWorkers(int workers, bool quiet, const std::function<PositionAnalysis(size_t job)>& analyse,
-                std::vector<PositionAnalysis>& results);
+// Takes a job's result as it arrives, in the order the workers finish; false stops the run.
+using ResultSink = std::function<bool(size_t job, PositionAnalysis&& result)>;
+
+// Runs jobs 0 .. jobs - 1 on `workers` processes (fewer when there are fewer jobs),
+// handing each worker its next job as it answers, and gives every result to `sink`.
+// False when a worker failed or sent what cannot be read, or the sink refused a
+// result; the other workers are stopped then.
+bool runWorkers(int workers, size_t jobs, const std::function<PositionAnalysis(size_t job)>& analyse,
+                const ResultSink& sink);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "board/position.h"
 #include "board/san.h"
 #include "engine/initialize.h"
+#include "support/engine_process.h"
 #include "tools/pgn.h"
 
 namespace fs = std::filesystem;
@@ -28,10 +35,9 @@ struct Analysis {
   std::string output, svg, err;
 };
 
-// Runs "quillfen analyse" with the arguments on `jobs` worker processes.
-Analysis analyse(const std::string& input, const std::string& limits, int jobs) {
-  const fs::path dir = fs::temp_directory_path() / ("analyse-" + std::to_string(getpid()) + "-" + std::to_string(jobs));
-  fs::create_directories(dir);
+// Runs "quillfen analyse" with the arguments on `jobs` worker processes, its output
+// and graph in `dir` (as "out" and "graph.svg").
+Analysis analyseIn(const fs::path& dir, const std::string& input, const std::string& limits, int jobs) {
   const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + input + " " + limits + " --jobs " +
                               std::to_string(jobs) + " --output " + (dir / "out").string() + " --svg " +
                               (dir / "graph.svg").string() + " 2> " + (dir / "err").string();
@@ -41,6 +47,13 @@ Analysis analyse(const std::string& input, const std::string& limits, int jobs) 
   a.output = readText(dir / "out");
   a.svg = readText(dir / "graph.svg");
   a.err = readText(dir / "err");
+  return a;
+}
+
+Analysis analyse(const std::string& input, const std::string& limits, int jobs) {
+  const fs::path dir = fs::temp_directory_path() / ("analyse-" + std::to_string(getpid()) + "-" + std::to_string(jobs));
+  fs::create_directories(dir);
+  Analysis a = analyseIn(dir, input, limits, jobs);
   fs::remove_all(dir);
   return a;
 }
@@ -156,6 +169,8 @@ TEST(Analyse, BadArgumentsAndMissingInput) {
                                          {DATA + "positions.epd --frobnicate", 2},
                                          {DATA + "positions.epd --part 3/2", 2},
                                          {DATA + "positions.epd --part 1", 2},
+                                         {DATA + "positions.epd --resume", 2},
+                                         {DATA + "positions.epd --resume --output -", 2},
                                          {"/nonexistent/file.pgn", 2}}) {
     const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + c.args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -348,4 +363,128 @@ TEST(Analyse, BadInputIsNamedAndKept) {
           << c.name << ": a raw control byte on standard error";
   }
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The positions a run searched, from its last progress line.
+long positionsSearched(const std::string& err) {
+  std::smatch m;
+  if (!std::regex_search(err, m, std::regex("analyse: (\\d+)/\\1 positions, \\d+\\.\\d s\n"))) return -1;
+  return std::stol(m[1]);
+}
+
+// Standard error without the progress and resume lines: the problems named.
+std::string problemsIn(const std::string& err) {
+  return std::regex_replace(err, std::regex("analyse: \\d+ of \\d+ \\w+ kept in .*\n|analyse: \\d+/\\d+ positions.*\n"),
+                            "");
+}
+
+}  // namespace
+
+// A run killed part-way, its last game then cut short as a kill inside a write would
+// leave it, and started again with --resume: it ends with what an uninterrupted run
+// writes (the graph too, the same exit code and problems) and searches fewer positions.
+// Resumed once more, it searches nothing.
+TEST(Analyse, AKilledRunResumedEndsAsAnUninterruptedOne) {
+  const fs::path dir = fs::temp_directory_path() / ("analyse-resume-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string input = (dir / "many.pgn").string();
+  {
+    std::ofstream many(input);
+    for (int i = 0; i < 10; ++i) many << readText(DATA + "games.pgn") << "\n";
+  }
+  const Analysis full = analyse(input, "--nodes 2000", 1);
+  ASSERT_EQ(full.exitCode, 1) << full.err;
+  ASSERT_GT(positionsSearched(full.err), 0) << full.err;
+
+  EngineProcess run({"analyse", input, "--nodes", "2000", "--jobs", "1", "--quiet", "--output", (dir / "out").string(),
+                     "--svg", (dir / "graph.svg").string()});
+  // Killed once a game and the next one's tags are there: at least one game is complete.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readText(dir / "out").find("\n\n[") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kill(run.pid(), SIGKILL);
+  EXPECT_EQ(run.waitExit(std::chrono::seconds(5)), std::nullopt) << "the run ended before it was killed";
+  const std::string killed = readText(dir / "out");
+  ASSERT_NE(killed.find("\n\n["), std::string::npos);
+  ASSERT_LT(killed.size(), full.output.size());
+  EXPECT_EQ(full.output.compare(0, killed.size(), killed), 0) << "games are written in input order";
+  std::ofstream(dir / "out", std::ios::binary) << killed.substr(0, killed.size() - 40);
+
+  const Analysis resumed = analyseIn(dir, input, "--nodes 2000 --resume", 1);
+  EXPECT_EQ(resumed.exitCode, full.exitCode);
+  EXPECT_EQ(resumed.output, full.output);
+  EXPECT_EQ(resumed.svg, full.svg);
+  EXPECT_EQ(problemsIn(resumed.err), problemsIn(full.err));
+  EXPECT_GT(positionsSearched(resumed.err), 0) << resumed.err;
+  EXPECT_LT(positionsSearched(resumed.err), positionsSearched(full.err)) << resumed.err;
+
+  const Analysis again = analyseIn(dir, input, "--nodes 2000 --resume", 1);
+  EXPECT_EQ(again.output, full.output);
+  EXPECT_EQ(again.svg, full.svg);
+  EXPECT_NE(again.err.find("analyse: 40 of 40 games kept in"), std::string::npos) << again.err;
+  EXPECT_EQ(positionsSearched(again.err), -1) << "nothing to search, no progress";
+  fs::remove_all(dir);
+}
+
+// EPD lines of a part of the file: a line cut short, and a line that is not the answer
+// to the input's line in its place, end what is kept; the rest is analysed again.
+TEST(Analyse, AResumedEpdPartKeepsOnlyTheCompleteMatchingLines) {
+  const fs::path dir = fs::temp_directory_path() / ("analyse-resume-epd-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string args = "--nodes 2000 --part 2/3";
+  const Analysis full = analyse(DATA + "positions.epd", args, 2);
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  std::vector<std::string> lines;
+  std::istringstream in(full.output);
+  for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
+  ASSERT_EQ(lines.size(), 8u);
+  struct Case {
+    std::string left;
+    size_t kept;
+  };
+  const std::string other = "8/8/8/8/8/8/8/K1k5 w - - acd 1; acn 1; ce 0;\n";
+  for (const Case& c : std::vector<Case>{{lines[0] + lines[1] + lines[2].substr(0, 20), 2},
+                                         {lines[0] + other + lines[2], 1},
+                                         {other + lines[1], 0},
+                                         {full.output, 8}}) {
+    std::ofstream(dir / "out", std::ios::binary) << c.left;
+    const Analysis resumed = analyseIn(dir, DATA + "positions.epd", args + " --resume", 2);
+    EXPECT_EQ(resumed.output, full.output) << c.left;
+    EXPECT_NE(resumed.err.find("analyse: " + std::to_string(c.kept) + " of 8 lines kept"), std::string::npos)
+        << resumed.err;
+  }
+  fs::remove_all(dir);
+}
+
+// On a terminal the progress is a bar redrawn in place, ended by a line break.
+TEST(Analyse, OnATerminalTheProgressIsABar) {
+  const fs::path out = fs::temp_directory_path() / ("analyse-bar-" + std::to_string(getpid()) + ".epd");
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string binary = QUILLFEN_BINARY, input = DATA + "positions.epd";
+    execl(binary.c_str(), binary.c_str(), "analyse", input.c_str(), "--nodes", "2000", "--output", out.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (char buffer[512]; std::chrono::steady_clock::now() < deadline;) {
+    pollfd fd{terminal, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // the terminal's other side is closed: the run has ended
+    shown.append(buffer, size_t(n));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::remove(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("\ranalyse [####################] 24/24 lines, 24/24 positions, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" taken\r\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("analyse: "), std::string::npos) << "a plain line on a terminal: " << shown;
 }
