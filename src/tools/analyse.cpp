@@ -80,7 +80,8 @@ size_t keepPart(std::vector<T>& items, const AnalyseOptions& o) {
   return first;
 }
 
-// A job for the position after each move of each game; false when the text is no PGN.
+// A job for the position before the first move of each game and after each of its
+// moves (none for a game without moves); false when the text is no PGN.
 bool readPgn(const std::string& text, const AnalyseOptions& o, Work& w) {
   w.games = parsePgn(text);
   if (!looksLikePgn(w.games)) {
@@ -90,7 +91,8 @@ bool readPgn(const std::string& text, const AnalyseOptions& o, Work& w) {
   const size_t first = keepPart(w.games, o);
   w.lines = linesFromPgn(w.games, first + 1, w.problems);
   for (size_t g = 0; g < w.lines.size(); ++g)
-    for (size_t ply = 1; ply <= w.lines[g].moves.size(); ++ply) w.jobs.push_back({int(g), int(ply)});
+    for (size_t ply = 0; ply <= w.lines[g].moves.size() && !w.lines[g].moves.empty(); ++ply)
+      w.jobs.push_back({int(g), int(ply)});
   return true;
 }
 
@@ -134,8 +136,9 @@ std::ostream* openOutput(const std::string& name, std::ofstream& file) {
   return file ? &file : nullptr;
 }
 
-// The games with an evaluation in the comment of each analysed move, and their graph
-// when one is asked for; false when the graph cannot be written.
+// The games with an evaluation in the comment of each analysed move, the engine's marks,
+// better lines and summary, and their graph when one is asked for; false when the graph
+// cannot be written.
 bool writePgn(std::ostream& out, const Work& w, const std::vector<PositionAnalysis>& results, const AnalyseOptions& o) {
   std::vector<EvalGraph> graphs;
   size_t first = 0;
@@ -147,14 +150,17 @@ bool writePgn(std::ostream& out, const Work& w, const std::vector<PositionAnalys
         .startFen = line.fen, .san = line.san, .evals = {}, .stopComment = line.stop, .annotator = engineName()};
     EvalGraph graph;
     graph.title = gameTitle(w.games[g], g + 1);
+    // The game's results: the position before its first move, then one after each move.
+    const PositionAnalysis* played = line.moves.empty() ? nullptr : &results[first];
     for (size_t i = 0; i < line.moves.size(); ++i) {
       const Color sideAfter = Color((start.head().sideToMove + i + 1) % 2);
-      annotated.evals.push_back(evalText(results[first + i], sideAfter));
-      graph.values.push_back(graphValue(results[first + i], sideAfter));
+      annotated.evals.push_back(evalText(played[i + 1], sideAfter));
+      graph.values.push_back(graphValue(played[i + 1], sideAfter));
     }
+    addJudgement(annotated, line, played);
     writeAnnotatedGame(out, w.games[g], annotated);
     graphs.push_back(std::move(graph));
-    first += line.moves.size();
+    first += line.moves.empty() ? 0 : line.moves.size() + 1;
   }
   if (o.svg.empty()) return true;
   std::ofstream svgFile;
