@@ -358,16 +358,17 @@ TEST(Analyse, BadInputIsNamedAndKept) {
   fs::remove_all(dir);
 }
 
-// A mate in one missed (and one let in), a queen left en prise and a game with no
-// mistake: the blunders get "$4" and the engine's line from the position before them
-// with its evaluation; the moves after them, and the clean game, no mark; each side's
-// counts in the tags after the Annotator. Analysed again, the output gives itself back
-// (the marks kept, not doubled; the tags replaced).
+// A mate in one missed (and one let in), a queen left en prise, a game with no mistake
+// and the queen's game with the annotator's "$1" on the blunder: the blunders get "$4"
+// and the engine's line from the position before them with its evaluation; the moves
+// after them, the clean game and the annotated move no mark (the annotator's stays);
+// each side's counts in the tags after the Annotator. Analysed again, the output gives
+// itself back (the marks kept, not doubled; the tags replaced).
 TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
   const Analysis a = analyse(DATA + "marks.pgn", "--nodes 20000 --quiet", 2);
   ASSERT_EQ(a.exitCode, 0) << a.err;
   const std::vector<PgnGame> games = parsePgn(a.output);
-  ASSERT_EQ(games.size(), 3u);
+  ASSERT_EQ(games.size(), 4u);
   const std::regex better[] = {std::regex("^\\(1\\. Qxd8# \\{\\[%eval #1\\]\\}\\)$"),
                                std::regex("^\\(1\\. \\S+ \\{\\[%eval \\d+\\.\\d\\d\\]\\}( \\S+)+\\)$")};
   for (size_t g = 0; g < 2; ++g) {
@@ -380,6 +381,8 @@ TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
   }
   EXPECT_NE(a.output.find("1. Qd4 $4 {[%eval -"), std::string::npos) << a.output;
   for (const PgnMoveText& move : games[2].moveText) EXPECT_EQ(move.after.size(), 1u) << a.output;
+  ASSERT_EQ(games[3].moveText[0].after.size(), 2u) << a.output;
+  EXPECT_EQ(games[3].moveText[0].after[0].text, "$1");
 
   const char* const counts[] = {"Inaccuracies", "Mistakes", "Blunders"};
   for (size_t g = 0; g < games.size(); ++g) {
@@ -390,7 +393,8 @@ TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
       for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ(tags[tags.size() - 8 + 4 * side + k].first,
                   (side ? "Black" : "White") + std::string(k < 3 ? counts[k] : "ACPL"));
-    EXPECT_EQ(games[g].tag("WhiteBlunders"), g < 2 ? "1" : "0");
+    // The counts are the engine's, its mark written or not.
+    EXPECT_EQ(games[g].tag("WhiteBlunders"), g == 2 ? "0" : "1");
     EXPECT_EQ(games[g].tag("BlackBlunders") + games[g].tag("WhiteMistakes") + games[g].tag("BlackMistakes") +
                   games[g].tag("WhiteInaccuracies") + games[g].tag("BlackInaccuracies"),
               "00000");
@@ -398,6 +402,7 @@ TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
   EXPECT_EQ(games[0].tag("WhiteACPL"), "2000");  // from a mate for White to one for Black, each capped
   EXPECT_EQ(games[0].tag("BlackACPL"), "0");
   EXPECT_LT(std::stoi(games[2].tag("WhiteACPL")), 50);
+  EXPECT_EQ(games[3].tag("WhiteACPL"), games[1].tag("WhiteACPL"));
 
   const fs::path again = fs::temp_directory_path() / ("analyse-marks-" + std::to_string(getpid()) + ".pgn");
   std::ofstream(again) << a.output;
@@ -411,16 +416,17 @@ TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
     GTEST_SKIP() << "python-chess is not at " << pythonChess;
   }
   const fs::path script = again.string() + ".py";
-  std::ofstream(script) << "import sys, chess.pgn\n"
-                           "f = open(sys.argv[1])\n"
-                           "while (g := chess.pgn.read_game(f)) is not None:\n"
-                           "  h = g.headers\n"
-                           "  print(len(g.errors), h['WhiteBlunders'], h['BlackBlunders'], h['WhiteACPL'])\n"
-                           "  for n in g.mainline():\n"
-                           "    assert n.eval() is not None\n"
-                           "    for v in n.parent.variations[1:]:\n"
-                           "      print(n.san(), sorted(n.nags), v.san(), v.eval().white().is_mate(),\n"
-                           "            v.eval().white().score(mate_score=100000) > 300)\n";
+  std::ofstream(script)
+      << "import sys, chess.pgn\n"
+         "f = open(sys.argv[1])\n"
+         "while (g := chess.pgn.read_game(f)) is not None:\n"
+         "  h = g.headers\n"
+         "  print(len(g.errors), h['WhiteBlunders'], h['BlackBlunders'], h['WhiteACPL'])\n"
+         "  for n in g.mainline():\n"
+         "    assert n.eval() is not None\n"
+         "    if n.nags or len(n.parent.variations) > 1:\n"
+         "      print(n.san(), sorted(n.nags), *[(v.san(), v.eval().white().is_mate(),\n"
+         "            v.eval().white().score(mate_score=100000) > 300) for v in n.parent.variations[1:]])\n";
   const fs::path result = again.string() + ".out";
   const int status =
       std::system((python + " " + script.string() + " " + again.string() + " > " + result.string()).c_str());
@@ -429,8 +435,9 @@ TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
   fs::remove(again);
   fs::remove(script);
   fs::remove(result);
-  EXPECT_EQ(read,
-            "0 1 0 2000\nKf1 [4] Qxd8# True True\n0 1 0 " + games[1].tag("WhiteACPL") + "\nQd4 [4] " +
-                games[1].moveText[0].after[2].text.substr(4, games[1].moveText[0].after[2].text.find(' ', 4) - 4) +
-                " False True\n0 0 0 " + games[2].tag("WhiteACPL") + "\n");
+  const std::string& queenLine = games[1].moveText[0].after[2].text;
+  const std::string queenAcpl = games[1].tag("WhiteACPL");
+  EXPECT_EQ(read, "0 1 0 2000\nKf1 [4] ('Qxd8#', True, True)\n0 1 0 " + queenAcpl + "\nQd4 [4] ('" +
+                      queenLine.substr(4, queenLine.find(' ', 4) - 4) + "', False, True)\n0 0 0 " +
+                      games[2].tag("WhiteACPL") + "\n0 1 0 " + queenAcpl + "\nQd4 [1]\n");
 }
