@@ -86,7 +86,8 @@ size_t keepPart(std::vector<T>& items, const AnalyseOptions& o) {
   return first;
 }
 
-// A job for the position after each move of each game; false when the text is no PGN.
+// A job for the position before the first move of each game and after each of its
+// moves (none for a game without moves); false when the text is no PGN.
 bool readPgn(const std::string& text, const AnalyseOptions& o, Work& w) {
   w.games = parsePgn(text);
   if (!looksLikePgn(w.games)) {
@@ -96,7 +97,8 @@ bool readPgn(const std::string& text, const AnalyseOptions& o, Work& w) {
   const size_t first = keepPart(w.games, o);
   w.lines = linesFromPgn(w.games, first + 1, w.problems);
   for (size_t g = 0; g < w.lines.size(); ++g)
-    for (size_t ply = 1; ply <= w.lines[g].moves.size(); ++ply) w.jobs.push_back({int(g), int(ply)});
+    for (size_t ply = 0; ply <= w.lines[g].moves.size() && !w.lines[g].moves.empty(); ++ply)
+      w.jobs.push_back({int(g), int(ply)});
   return true;
 }
 
@@ -140,8 +142,9 @@ std::ostream* openOutput(const std::string& name, std::ofstream& file, bool appe
   return file ? &file : nullptr;
 }
 
-// The game's text with an evaluation in the comment of each analysed move, and its
-// points in the graph. Written as soon as the game's last position comes back.
+// The game's text with an evaluation in the comment of each analysed move, the engine's
+// marks, better lines and summary, and its points in the graph. Written as soon as the
+// game's last position comes back.
 EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vector<PositionAnalysis>& results) {
   const AnalysisLine& line = w.lines[g];
   engine::Game start;
@@ -162,6 +165,8 @@ EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vecto
     annotated.evals[ply - 1] = evalText(results[job], sideAfter);
     graph.values[ply - 1] = graphValue(results[job], sideAfter);
   }
+  // The marks read the position before the first move too: the game's first job, ply 0.
+  if (!line.moves.empty()) addJudgement(annotated, line, &results[size_t(begin - w.jobs.begin())]);
   writeAnnotatedGame(out, w.games[g], annotated);
   return graph;
 }

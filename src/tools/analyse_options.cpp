@@ -6,8 +6,11 @@
 
 const char* const ANALYSE_USAGE =
     "Usage: quillfen analyse FILE [OPTION]...\n"
-    "Searches every position of FILE (the position after each move of the games of a\n"
-    "PGN file, or each line of an EPD file) on one thread per worker process.\n"
+    "Searches every position of FILE (of the games of a PGN file the positions\n"
+    "before and after each move, or each line of an EPD file) on one thread per\n"
+    "worker process. A game comes back with an evaluation on every move, marks on\n"
+    "the inaccuracies, mistakes and blunders with the engine's line after the last\n"
+    "two, and each side's counts and average centipawn loss in its tags.\n"
     "\n"
     "  --nodes N       nodes per position (default 1000000)\n"
     "  --depth D       depth per position (instead of, or as well as, a node count)\n"

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "board/types.h"
+#include "tools/analyse_lines.h"
 #include "tools/analysis_result.h"
+#include "tools/annotated_pgn.h"
 #include "tools/pgn.h"
 
 // "[%eval ...]" text: White's view, pawns with two decimals, or #N moves to mate
@@ -16,3 +18,6 @@ std::string evalText(const PositionAnalysis& analysis, Color sideToMove);
 double graphValue(const PositionAnalysis& analysis, Color sideToMove);
 // "White - Black, Event, Result" with what the tags give, else "Game N, Result".
 std::string gameTitle(const PgnGame& game, size_t number);
+// The engine's marks, better lines and summary tags of the line's moves, judged from
+// the results of its positions (`results[0]` before the first move, then one per move).
+void addJudgement(AnnotatedGame& annotated, const AnalysisLine& line, const PositionAnalysis* results);

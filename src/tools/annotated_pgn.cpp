@@ -75,6 +75,38 @@ std::string suffixOf(const std::string& move) {
   return end == std::string::npos ? "" : move.substr(end + 1);
 }
 
+// Whether the move is marked already, by a suffix or a glyph from "$1" (good) to "$6"
+// (dubious), in either of their forms.
+bool assessed(const std::string& move, const std::vector<PgnAnnotation>& after) {
+  if (!suffixOf(move).empty()) return true;
+  return std::any_of(after.begin(), after.end(), [](const PgnAnnotation& a) {
+    if (a.kind != PgnAnnotation::GLYPH) return false;
+    const std::string& t = a.text;
+    return (t.size() == 2 && t[0] == '$' && t[1] >= '1' && t[1] <= '6') ||
+           (!t.empty() && t.find_first_not_of("!?") == std::string::npos);
+  });
+}
+
+// "(3... d6 {[%eval 0.25]} 4. d4 exd4)": the line from ply `ply`, the evaluation in the
+// comment of its first move; a black move is numbered first and after that comment.
+template <typename Number>
+std::string variation(const BetterLine& line, size_t ply, const Number& number) {
+  std::string text = "(";
+  for (size_t k = 0; k < line.san.size(); ++k) {
+    const std::string n = number(ply + k);
+    if (k > 0) text += ' ';
+    if (k <= 1 || n.find("...") == std::string::npos) text += n + ' ';
+    text += line.san[k];
+    if (k == 0) text += " {" + withEval("", line.eval) + "}";
+  }
+  return text + ")";
+}
+
+bool isSummaryTag(const AnnotatedGame& annotated, const std::string& name) {
+  return std::any_of(annotated.summary.begin(), annotated.summary.end(),
+                     [&](const auto& tag) { return tag.first == name; });
+}
+
 }  // namespace
 
 std::string withoutEval(std::string comment) {
@@ -104,11 +136,13 @@ std::string withEval(const std::string& comment, const std::string& eval) {
 void writeAnnotatedGame(std::ostream& out, const PgnGame& game, const AnnotatedGame& annotated) {
   bool annotator = false;
   for (const auto& [name, value] : game.tags) {
+    if (isSummaryTag(annotated, name)) continue;
     const bool ours = name == "Annotator";
     annotator |= ours;
     out << '[' << name << ' ' << pgnQuoted(ours ? annotated.annotator : value) << "]\n";
   }
   if (!annotator) out << "[Annotator " << pgnQuoted(annotated.annotator) << "]\n";
+  for (const auto& [name, value] : annotated.summary) out << '[' << name << ' ' << pgnQuoted(value) << "]\n";
   out << '\n';
 
   // The move numbers count on from the start position's.
@@ -131,7 +165,12 @@ void writeAnnotatedGame(std::ostream& out, const PgnGame& game, const AnnotatedG
   for (size_t i = 0; i < analysed; ++i) {
     text.word(number(i));
     text.word(annotated.san[i] + suffixOf(game.moves[i]));
-    for (const PgnAnnotation& a : evaluated(game.moveText[i].after, annotated.evals[i])) write(text, a);
+    std::vector<PgnAnnotation> after = game.moveText[i].after;
+    const bool marked = i < annotated.glyphs.size() && !annotated.glyphs[i].empty() && !assessed(game.moves[i], after);
+    if (marked) after.insert(after.begin(), {PgnAnnotation::GLYPH, annotated.glyphs[i]});
+    for (const PgnAnnotation& a : evaluated(std::move(after), annotated.evals[i])) write(text, a);
+    if (marked && i < annotated.betterLines.size() && !annotated.betterLines[i].san.empty())
+      text.phrase(variation(annotated.betterLines[i], i, number));
   }
   if (!annotated.stopComment.empty()) text.phrase("{" + annotated.stopComment + "}");
   for (size_t i = analysed; i < game.moves.size(); ++i) {

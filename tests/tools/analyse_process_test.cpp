@@ -58,6 +58,13 @@ Analysis analyse(const std::string& input, const std::string& limits, int jobs) 
   return a;
 }
 
+// The first comment after a move (where the evaluation goes), or empty.
+std::string firstComment(const PgnMoveText& move) {
+  for (const PgnAnnotation& a : move.after)
+    if (a.kind == PgnAnnotation::COMMENT) return a.text;
+  return "";
+}
+
 bool haveCommand(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -251,11 +258,10 @@ TEST(Analyse, PositionsOverByTheRulesGetTheirResult) {
   const char* const last[] = {"#-0", "0.00", "0.00", "0.00", "0.00"};
   for (size_t g = 0; g < games.size(); ++g) {
     ASSERT_FALSE(games[g].moveText.empty());
-    ASSERT_FALSE(games[g].moveText.back().after.empty());
-    EXPECT_EQ(games[g].moveText.back().after[0].text, std::string("[%eval ") + last[g] + "]") << games[g].tag("Event");
+    EXPECT_EQ(firstComment(games[g].moveText.back()), std::string("[%eval ") + last[g] + "]") << games[g].tag("Event");
   }
   // The threefold game's first occurrences of the start position are searched.
-  EXPECT_NE(games[3].moveText[3].after[0].text, "[%eval 0.00]") << a.output;
+  EXPECT_NE(firstComment(games[3].moveText[3]), "[%eval 0.00]") << a.output;
 }
 
 // Black, a queen and a rook down, can move into the start position a third time: the
@@ -272,15 +278,17 @@ TEST(Analyse, TheSearchSeesTheRepetitionsOfTheGame) {
   ASSERT_EQ(games[0].moveText.size(), 8u);
   // Up to there White wins: a mate, or more than five pawns.
   for (size_t i = 0; i < 6; ++i) {
-    const std::string eval = games[0].moveText[i].after.at(0).text;
+    const std::string eval = firstComment(games[0].moveText[i]);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(eval, m, std::regex("^\\[%eval (#\\d+|(\\d+\\.\\d\\d))\\]$"))) << i << ": " << eval;
     if (m[2].matched) {
       EXPECT_GT(std::stod(m[2]), 5.0) << i << ": " << eval;
     }
   }
-  EXPECT_EQ(games[0].moveText[6].after.at(0).text, "[%eval 0.00]") << a.output;
-  EXPECT_EQ(games[0].moveText[7].after.at(0).text, "[%eval 0.00]") << a.output;
+  EXPECT_EQ(firstComment(games[0].moveText[6]), "[%eval 0.00]") << a.output;
+  EXPECT_EQ(firstComment(games[0].moveText[7]), "[%eval 0.00]") << a.output;
+  // Letting the win go by the repetition is a blunder.
+  EXPECT_EQ(games[0].moveText[6].after.at(0).text, "$4") << a.output;
 }
 
 // Input the analyser cannot use in full: the problem is named on standard error in
@@ -487,4 +495,88 @@ TEST(Analyse, OnATerminalTheProgressIsABar) {
   EXPECT_NE(shown.find("\ranalyse [####################] 24/24 lines, 24/24 positions, "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" taken\r\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("analyse: "), std::string::npos) << "a plain line on a terminal: " << shown;
+}
+
+// A mate in one missed (and one let in), a queen left en prise, a game with no mistake
+// and the queen's game with the annotator's "$1" on the blunder: the blunders get "$4"
+// and the engine's line from the position before them with its evaluation; the moves
+// after them, the clean game and the annotated move no mark (the annotator's stays);
+// each side's counts in the tags after the Annotator. Analysed again, the output gives
+// itself back (the marks kept, not doubled; the tags replaced).
+TEST(Analyse, BlundersMarkedWithTheBetterLineAndCounted) {
+  const Analysis a = analyse(DATA + "marks.pgn", "--nodes 20000 --quiet", 2);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  const std::vector<PgnGame> games = parsePgn(a.output);
+  ASSERT_EQ(games.size(), 4u);
+  const std::regex better[] = {std::regex("^\\(1\\. Qxd8# \\{\\[%eval #1\\]\\}\\)$"),
+                               std::regex("^\\(1\\. \\S+ \\{\\[%eval \\d+\\.\\d\\d\\]\\}( \\S+)+\\)$")};
+  for (size_t g = 0; g < 2; ++g) {
+    const std::vector<PgnAnnotation>& blunder = games[g].moveText[0].after;
+    ASSERT_EQ(blunder.size(), 3u) << a.output;
+    EXPECT_EQ(blunder[0].text, "$4");
+    EXPECT_EQ(blunder[2].kind, PgnAnnotation::VARIATION);
+    EXPECT_TRUE(std::regex_match(blunder[2].text, better[g])) << blunder[2].text;
+    EXPECT_EQ(games[g].moveText[1].after.size(), 1u) << "the reply is not marked: " << a.output;
+  }
+  EXPECT_NE(a.output.find("1. Qd4 $4 {[%eval -"), std::string::npos) << a.output;
+  for (const PgnMoveText& move : games[2].moveText) EXPECT_EQ(move.after.size(), 1u) << a.output;
+  ASSERT_EQ(games[3].moveText[0].after.size(), 2u) << a.output;
+  EXPECT_EQ(games[3].moveText[0].after[0].text, "$1");
+
+  const char* const counts[] = {"Inaccuracies", "Mistakes", "Blunders"};
+  for (size_t g = 0; g < games.size(); ++g) {
+    const auto& tags = games[g].tags;
+    ASSERT_GE(tags.size(), 9u);
+    EXPECT_EQ(tags[tags.size() - 9].first, "Annotator");
+    for (size_t side = 0; side < 2; ++side)
+      for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(tags[tags.size() - 8 + 4 * side + k].first,
+                  (side ? "Black" : "White") + std::string(k < 3 ? counts[k] : "ACPL"));
+    // The counts are the engine's, its mark written or not.
+    EXPECT_EQ(games[g].tag("WhiteBlunders"), g == 2 ? "0" : "1");
+    EXPECT_EQ(games[g].tag("BlackBlunders") + games[g].tag("WhiteMistakes") + games[g].tag("BlackMistakes") +
+                  games[g].tag("WhiteInaccuracies") + games[g].tag("BlackInaccuracies"),
+              "00000");
+  }
+  EXPECT_EQ(games[0].tag("WhiteACPL"), "2000");  // from a mate for White to one for Black, each capped
+  EXPECT_EQ(games[0].tag("BlackACPL"), "0");
+  EXPECT_LT(std::stoi(games[2].tag("WhiteACPL")), 50);
+  EXPECT_EQ(games[3].tag("WhiteACPL"), games[1].tag("WhiteACPL"));
+
+  const fs::path again = fs::temp_directory_path() / ("analyse-marks-" + std::to_string(getpid()) + ".pgn");
+  std::ofstream(again) << a.output;
+  EXPECT_EQ(analyse(again.string(), "--nodes 20000 --quiet", 1).output, a.output);
+
+  // A PGN reader sees the same: glyphs, the line as a variation with its evaluation, the tags.
+  const std::string pythonChess = QUILLFEN_SHARED_DATA "/../tools/python-chess";
+  const std::string python = "PYTHONPATH=" + pythonChess + " python3";
+  if (!fs::exists(pythonChess) || std::system((python + " -c 'import chess.pgn' 2>/dev/null").c_str()) != 0) {
+    fs::remove(again);
+    GTEST_SKIP() << "python-chess is not at " << pythonChess;
+  }
+  const fs::path script = again.string() + ".py";
+  std::ofstream(script)
+      << "import sys, chess.pgn\n"
+         "f = open(sys.argv[1])\n"
+         "while (g := chess.pgn.read_game(f)) is not None:\n"
+         "  h = g.headers\n"
+         "  print(len(g.errors), h['WhiteBlunders'], h['BlackBlunders'], h['WhiteACPL'])\n"
+         "  for n in g.mainline():\n"
+         "    assert n.eval() is not None\n"
+         "    if n.nags or len(n.parent.variations) > 1:\n"
+         "      print(n.san(), sorted(n.nags), *[(v.san(), v.eval().white().is_mate(),\n"
+         "            v.eval().white().score(mate_score=100000) > 300) for v in n.parent.variations[1:]])\n";
+  const fs::path result = again.string() + ".out";
+  const int status =
+      std::system((python + " " + script.string() + " " + again.string() + " > " + result.string()).c_str());
+  EXPECT_EQ(status, 0);
+  const std::string read = readText(result);
+  fs::remove(again);
+  fs::remove(script);
+  fs::remove(result);
+  const std::string& queenLine = games[1].moveText[0].after[2].text;
+  const std::string queenAcpl = games[1].tag("WhiteACPL");
+  EXPECT_EQ(read, "0 1 0 2000\nKf1 [4] ('Qxd8#', True, True)\n0 1 0 " + queenAcpl + "\nQd4 [4] ('" +
+                      queenLine.substr(4, queenLine.find(' ', 4) - 4) + "', False, True)\n0 0 0 " +
+                      games[2].tag("WhiteACPL") + "\n0 1 0 " + queenAcpl + "\nQd4 [1]\n");
 }
