@@ -153,7 +153,7 @@ AspirationWindow widenWindow(AspirationWindow w, int v);
 void helperMain(Search* search, HelperThread* helper, HelperPlan plan);
 
 // Process-wide search parameters.
-extern int helperCount;       // helper threads started by the next search (Threads - 1)
+extern int helperCount;       // helper threads of the next search (Threads - 1)
 extern int syzygyProbeDepth;  // minimum remaining depth for tablebase probes in the tree
 
 // Log-log reduction table for late moves, built once at start-up.
