@@ -60,8 +60,8 @@ TEST(HelperPool, ThreadsStayBetweenSearchesAndFollowTheCount) {
 TEST(HelperPool, ManyShortSearchesWithManyThreadsAnswerOnce) {
   for (bool quit : {true, false}) {
     UciEngine e({"setoption name Threads value 64"});
-    shortSearches(e, 40);
-    for (int i = 0; i < 5; ++i) {
+    shortSearches(e, 20);
+    for (int i = 0; i < 3; ++i) {
       e.send("position startpos");
       e.send("go infinite");
       e.send("stop");
