@@ -133,6 +133,10 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
       pruningAllowed && !pvNode && !inCheck && pos.lastMove && !(pos.material->flags & MAT_QUEEN_VS_PAWN);
   if (mayPrune && !excludedMove && hasPieces(pos)) prefetchTable(pos.keyAfterNullMove());
 
+  // The static evaluation, which the node needs unless the table holds one, is worked
+  // out before the table is read: the table's cluster is usually still on its way.
+  const Value earlyEval = inCheck ? VALUE_NOTYETDETERMINED : hb.evalCache.evaluate(pos);
+
   // Transposition table: a deep enough bound that decides the window ends the node.
   TTEntry tte{};
   TTEntry* slot = nullptr;
@@ -160,7 +164,7 @@ Value search(Search& s, Value alpha, Value beta, Position& pos, int depth, Move*
   if (ttMove && ttMove != excludedMove && pos.isPseudoLegal(ttMove)) prefetchTable(pos.keyAfter(ttMove));
   Value nodeEval = inCheck                                   ? VALUE_NOTYETDETERMINED
                    : hit && ttEval != VALUE_NOTYETDETERMINED ? ttEval
-                                                             : (pos.staticEval = hb.evalCache.evaluate(pos));
+                                                             : (pos.staticEval = earlyEval);
 
   // Forward pruning at quiet non-PV nodes, never right after a null move and never
   // with queen against pawn, whose evaluation is too coarse for it.

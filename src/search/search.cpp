@@ -26,7 +26,7 @@ Search::Search() : reporter(&silent), historyBlock(std::make_unique<HistoryBlock
 
 Search::~Search() {
   stop = true;
-  joinHelpers();
+  helpers.resize(0);
 }
 
 void Search::perSearchReset() {
@@ -47,7 +47,7 @@ void Search::perSearchReset() {
 void Search::newGameReset() {
   perSearchReset();
   clearStatistics(*historyBlock);
-  for (auto& h : helpers) h->clearBeforeUse = true;
+  for (int i = 0; i < helpers.size(); ++i) helpers.slot(i).clearBeforeUse = true;
 }
 
 void Search::checkLimits() {
@@ -165,10 +165,10 @@ ValuedMove Search::think(const Position& position) {
     if (!decided) {
       reservePawnCache();
       if (!strength.limited) startHelpers(center);
-      tableShared = !helperThreads.empty();
+      tableShared = helpers.searching();
       iterate(center, timeManager.depthLimit, true);
       stop = true;
-      joinHelpers();
+      waitForHelpers();
       if (multiPV == 1) adoptDeeperHelperResult();
     }
   }
@@ -194,8 +194,8 @@ ValuedMove Search::think(const Position& position) {
     bestScore = scoreOf(rootMoves[0]);
   }
 
-  // The helpers have seen the stop flag; they end before the answer leaves.
-  joinHelpers();
+  // The helpers have seen the stop flag; they are back in their places before the answer leaves.
+  waitForHelpers();
   return makeValuedMove(bestMove, bestScore);
 }
 
@@ -293,9 +293,9 @@ void Search::iterate(Value center, int maxDepth, bool report) {
         stop = true;
       // Before the search's last line the helpers end, so that it counts all their nodes.
       const bool lastLine = stop || (d == maxDepth && (j + 1 == searchedLines || j + 1 == rootMoveCount));
-      if (lastLine && !helperThreads.empty()) {
+      if (lastLine && helpers.searching()) {
         stop = true;
-        joinHelpers();
+        waitForHelpers();
       }
       // An iteration cut short is not shown when a helper's deeper line will be: that
       // line is reported in its place, and the cut one has scores of moves not yet searched.

@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "eval/pawns.h"
+#include "search/helper_pool.h"
 #include "search/report.h"
 #include "search/statistics.h"
 #include "search/strength.h"
@@ -35,21 +36,6 @@ constexpr int FORCED_MOVE_DEPTH = 6;
 
 // The main thread reads the clock once per this many of its nodes (a power of two).
 constexpr uint64_t CLOCK_CHECK_NODES = 1024;
-
-// What a helper thread keeps between searches and what it leaves of the current one.
-// The main thread reads the result only after the helper has been joined. The slot
-// outlives the thread started in it for each search and holds all the thread needs, so
-// that the thread allocates nothing while it searches.
-struct HelperThread {
-  HistoryBlock block;          // ordering tables, aged at each search like the main thread's
-  PawnCache pawns;             // its pawn cache, kept across searches
-  bool clearBeforeUse = true;  // a new block, or a new game: the helper empties the tables first
-  int completedDepth = 0;      // deepest iteration that ended inside its window; 0: none
-  Value score = 0;
-  Move pv[PV_LENGTH] = {};
-  ValuedMove rootMoves[MAX_MOVES];  // its copy of the root moves, in its own order
-  int rootMoveCount = 0;
-};
 
 struct Search {
   Search();
@@ -106,7 +92,6 @@ struct Search {
   strength::Level strength;
   TimeManager timeManager;
   std::mutex thinkLock;
-  std::vector<std::thread> helperThreads;
   std::unique_ptr<polyglot::Book> book;        // opened at the first book probe
   std::unique_ptr<HistoryBlock> historyBlock;  // the main thread's tables (large: on the heap)
   Move rootPV[PV_LENGTH] = {};
@@ -116,9 +101,10 @@ struct Search {
   std::atomic<uint64_t> tbHits{0};  // counted by every thread that probes
   bool useTablebases = true;
   uint64_t nextLimitCheck = 0;  // the main thread's node count at which checkLimits runs next
-  // One per helper thread, kept across searches. Each helper clears or ages its own
-  // tables, so a search with many threads does not wait for one thread to do all that.
-  std::vector<std::unique_ptr<HelperThread>> helpers;
+  // The helper threads and their slots, kept across searches. Each helper clears or
+  // ages its own tables, so a search with many threads does not wait for one thread
+  // to do all that.
+  HelperPool helpers{*this};
   // Threads searching each iteration depth, for the helpers' choice of the next depth.
   std::atomic<int> searchersAt[129] = {};
 
@@ -129,7 +115,7 @@ struct Search {
   bool playBookMove();
   void waitWhilePondering();
   void startHelpers(Value center);
-  void joinHelpers();
+  void waitForHelpers();
   const HelperThread* deeperHelper() const;
   void adoptDeeperHelperResult();
   void keepLine(int line);
@@ -162,20 +148,12 @@ struct AspirationWindow {
 };
 AspirationWindow widenWindow(AspirationWindow w, int v);
 
-// What every helper of a search is told when it starts.
-struct HelperPlan {
-  int threads;       // search threads, the main one included
-  Value center;      // the score the first aspiration window is centred on
-  int maxDepth;      // the request's depth limit
-  bool endsAtDepth;  // a helper that completes maxDepth ends the search (one line, a depth limit)
-};
-
 // The body of a helper thread: its own iterative deepening over the root, with the
 // tables and the result slot of `helper`.
 void helperMain(Search* search, HelperThread* helper, HelperPlan plan);
 
 // Process-wide search parameters.
-extern int helperCount;       // helper threads started by the next search (Threads - 1)
+extern int helperCount;       // helper threads of the next search (Threads - 1)
 extern int syzygyProbeDepth;  // minimum remaining depth for tablebase probes in the tree
 
 // Log-log reduction table for late moves, built once at start-up.

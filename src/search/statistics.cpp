@@ -24,8 +24,14 @@ PreviousMove previousMoveOf(const Position* pos) {
   return result;
 }
 
-void halveAll(int16_t* entries, size_t count) {
-  for (size_t i = 0; i < count; ++i) entries[i] = int16_t(entries[i] / 2);
+// Divides every entry by 2^shift rounding toward zero, which is what halving it
+// `shift` times does; from 16 on every entry is zero.
+void halveAll(int16_t* entries, size_t count, int shift) {
+  const int bias = (1 << shift) - 1;
+  for (size_t i = 0; i < count; ++i) {
+    const int v = entries[i];
+    entries[i] = int16_t((v + ((v >> 31) & bias)) >> shift);
+  }
 }
 
 }  // namespace
@@ -92,10 +98,11 @@ Move counterMoveFor(const Position& node, const HistoryBlock& block) {
   return last.present ? block.counterMoves[last.piece][last.to] : MOVE_NONE;
 }
 
-void ageStatistics(HistoryBlock& block) {
-  halveAll(&block.counterMoveHistory[0][0][0][0], sizeof(block.counterMoveHistory) / sizeof(int16_t));
-  halveAll(&block.followupHistory[0][0][0][0], sizeof(block.followupHistory) / sizeof(int16_t));
-  halveAll(&block.history[0][0][0], sizeof(block.history) / sizeof(int16_t));
+void ageStatistics(HistoryBlock& block, int times) {
+  const int shift = std::min(times, 16);
+  halveAll(&block.counterMoveHistory[0][0][0][0], sizeof(block.counterMoveHistory) / sizeof(int16_t), shift);
+  halveAll(&block.followupHistory[0][0][0][0], sizeof(block.followupHistory) / sizeof(int16_t), shift);
+  halveAll(&block.history[0][0][0], sizeof(block.history) / sizeof(int16_t), shift);
   std::memset(block.killers, 0, sizeof(block.killers));
   block.noKillers[0] = block.noKillers[1] = MOVE_NONE;
   block.cutoffCount = block.cutoffIndexSum = block.firstMoveCutoffs = 0;

@@ -70,6 +70,7 @@ void updateStatistics(const Position& node, HistoryBlock& block, Move move, int 
 Move counterMoveFor(const Position& node, const HistoryBlock& block);
 
 // Per search: halves the three history tables, clears the killers and the cutoff counters.
-void ageStatistics(HistoryBlock& block);
+// A block that sat out searches is aged for all of them at once: `times` halvings.
+void ageStatistics(HistoryBlock& block, int times = 1);
 // Per new game: every table of the block, counter moves included, and its counters become zero.
 void clearStatistics(HistoryBlock& block);

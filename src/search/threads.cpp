@@ -4,8 +4,6 @@
 // the clock. Each counts its own nodes, and leaves its deepest completed iteration for
 // the main thread.
 #include <algorithm>
-#include <new>
-#include <system_error>
 
 #include "eval/pawns.h"
 #include "search/node.h"
@@ -23,12 +21,19 @@ int crowdLimit(int threads) { return std::max(1, threads / 4); }
 
 void helperMain(Search* s, HelperThread* helper, HelperPlan plan) {
   HelperThread& h = *helper;
+  // Woken only after the search has ended (many threads on few processors): nothing to
+  // search, and no time to spend on its tables. They age for this search at its next.
+  if (s->stop.load(std::memory_order_relaxed)) {
+    h.agesOwed = std::min(h.agesOwed + 1, 16);
+    return;
+  }
   borrowPawnCache(h.pawns);
   if (h.clearBeforeUse)
     clearStatistics(h.block);
   else
-    ageStatistics(h.block);
+    ageStatistics(h.block, h.agesOwed + 1);
   h.clearBeforeUse = false;
+  h.agesOwed = 0;
   h.block.evalCache.clear();  // its draw values were those of the previous root side
 
   Move pv[PV_LENGTH] = {};
@@ -67,48 +72,29 @@ void helperMain(Search* s, HelperThread* helper, HelperPlan plan) {
 
 void Search::startHelpers(Value center) {
   for (auto& c : searchersAt) c.store(0, std::memory_order_relaxed);
-  // Every slot exists before the first thread starts. A new one is left uninitialised
-  // here: its helper clears the tables itself, in parallel with the others.
-  if (int(helpers.size()) > helperCount) helpers.resize(size_t(helperCount));
-  while (int(helpers.size()) < helperCount) {
-    std::unique_ptr<HelperThread> h(new (std::nothrow) HelperThread);
-    if (!h) break;  // no memory: search with the helpers there is room for
-    try {
-      helpers.push_back(std::move(h));
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
+  // The pool follows the thread count at the first search after it changed.
+  if (helpers.size() != helperCount) helpers.resize(helperCount);
   const int depthLimit = std::min<int>(timeManager.depthLimit, MAX_PLY + 1);
-  const HelperPlan plan{int(helpers.size()) + 1, center, depthLimit, multiPV == 1 && depthLimit <= MAX_PLY};
-  for (size_t i = 0; i < helpers.size(); ++i) {
-    HelperThread* h = helpers[i].get();
-    helperNodes(h->block).store(0, std::memory_order_relaxed);
-    h->completedDepth = 0;
-    // Its copy of the root moves, made before it starts, while no one else writes the list.
-    std::copy(rootMoves, rootMoves + rootMoveCount, h->rootMoves);
-    h->rootMoveCount = rootMoveCount;
-    // No thread or no memory for its start: search with the helpers that could be started.
-    try {
-      helperThreads.emplace_back(helperMain, this, h, plan);
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-    helpersRun = int(i) + 1;
+  const HelperPlan plan{helpers.size() + 1, center, depthLimit, multiPV == 1 && depthLimit <= MAX_PLY};
+  for (int i = 0; i < helpers.size(); ++i) {
+    HelperThread& h = helpers.slot(i);
+    // Its counts of this search, zero even if it wakes too late to search.
+    helperNodes(h.block).store(0, std::memory_order_relaxed);
+    h.block.cutoffCount = h.block.cutoffIndexSum = h.block.firstMoveCutoffs = 0;
+    h.completedDepth = 0;
+    // Its copy of the root moves, made before it wakes, while no one else writes the list.
+    std::copy(rootMoves, rootMoves + rootMoveCount, h.rootMoves);
+    h.rootMoveCount = rootMoveCount;
   }
+  helpersRun = helpers.size();
+  helpers.start(plan);
 }
 
-void Search::joinHelpers() {
-  for (auto& t : helperThreads)
-    if (t.joinable()) t.join();
-  helperThreads.clear();
-}
+void Search::waitForHelpers() { helpers.wait(); }
 
 uint64_t Search::totalNodes() const {
   uint64_t n = nodes;
-  for (int i = 0; i < helpersRun; ++i) n += helperNodes(helpers[size_t(i)]->block).load(std::memory_order_relaxed);
+  for (int i = 0; i < helpersRun; ++i) n += helperNodes(helpers.slot(i).block).load(std::memory_order_relaxed);
   return n;
 }
 
@@ -120,7 +106,7 @@ Search::Cutoffs Search::cutoffs() const {
     c.firstMove += b.firstMoveCutoffs;
   };
   add(*historyBlock);
-  for (int i = 0; i < helpersRun; ++i) add(helpers[size_t(i)]->block);
+  for (int i = 0; i < helpersRun; ++i) add(helpers.slot(i).block);
   return c;
 }
 
@@ -129,7 +115,7 @@ Search::Cutoffs Search::cutoffs() const {
 const HelperThread* Search::deeperHelper() const {
   const HelperThread* best = nullptr;
   for (int i = 0; i < helpersRun; ++i) {
-    const HelperThread& h = *helpers[size_t(i)];
+    const HelperThread& h = helpers.slot(i);
     if (!h.pv[0] || h.completedDepth <= mainCompletedDepth) continue;
     if (!best || h.completedDepth > best->completedDepth ||
         (h.completedDepth == best->completedDepth && h.score > best->score))

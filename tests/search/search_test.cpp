@@ -233,11 +233,11 @@ TEST(Search, WithHelpersThePrintedNodesAreTheSumOfEveryThread) {
     const std::string line = lastInfo(out.text());
     const size_t at = line.find(" nodes ");
     ASSERT_NE(at, std::string::npos) << out.text();
-    ASSERT_EQ(s->helpers.size(), 3u);
+    ASSERT_EQ(s->helpers.size(), 3);
     uint64_t sum = s->nodes;
-    for (const auto& h : s->helpers) {
-      EXPECT_GT(helperNodes(h->block).load(), 0u);
-      sum += helperNodes(h->block).load();
+    for (int i = 0; i < s->helpers.size(); ++i) {
+      EXPECT_GT(helperNodes(s->helpers.slot(i).block).load(), 0u);
+      sum += helperNodes(s->helpers.slot(i).block).load();
     }
     EXPECT_EQ(std::stoull(line.substr(at + 7)), sum) << line;
     EXPECT_EQ(s->totalNodes(), sum);

@@ -276,6 +276,23 @@ TEST(Statistics, AgingHalvesAndClearingZeroes) {
   EXPECT_EQ(t.block->counterMoves[4][5], MOVE_NONE);
 }
 
+// A block that sat out searches ages for them all at once, to exactly the tables that
+// ageing at each of them would have left.
+TEST(Statistics, AgeingSeveralTimesAtOnceEqualsAgeingEachTime) {
+  for (int times : {2, 3, 7, 16}) {
+    auto once = std::make_unique<HistoryBlock>();
+    int16_t* entries = &once->counterMoveHistory[0][0][0][0];
+    const size_t count =
+        (sizeof(once->counterMoveHistory) + sizeof(once->followupHistory) + sizeof(once->history)) / sizeof(int16_t);
+    for (size_t i = 0; i < count; ++i)  // every sign and parity, and both ends of the range
+      entries[i] = int16_t(i % 3 == 0 ? -32768 + int(i % 97) : int(i * 7919 % 65536) - 32768);
+    auto each = std::make_unique<HistoryBlock>(*once);
+    ageStatistics(*once, times);
+    for (int i = 0; i < times; ++i) ageStatistics(*each);
+    EXPECT_EQ(std::memcmp(once.get(), each.get(), sizeof(HistoryBlock)), 0) << times << " times";
+  }
+}
+
 TEST(Statistics, RealChess960CastlingIsSeenAtTheKingsDestination) {
   CastlingStateGuard on(true);
   Position root("7k/8/8/8/8/8/8/1K2R3 w E - 0 1");
