@@ -233,7 +233,7 @@ bool writeHtml(const AnalyseOptions& o, const Work& w, const std::vector<std::st
     ReportGame game{.written = std::move(written[0]), .fens = {}, .graph = graphs[g]};
     for (size_t ply = 0; ply <= w.lines[g].moves.size(); ++ply) {
       engine::Game position;
-      setUpGame(position, w.lines[g], int(ply));
+      if (!setUpGame(position, w.lines[g], int(ply))) break;  // no position to show
       game.fens.push_back(position.head().fen());
     }
     games.push_back(std::move(game));

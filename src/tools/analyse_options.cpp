@@ -105,5 +105,9 @@ std::optional<AnalyseOptions> parseAnalyseOptions(const std::vector<std::string>
   }
   if (o.nodes == 0 && o.depth == 0) o.nodes = 1000000;
   if (o.format.empty()) o.format = endsWith(o.input, ".pgn") || endsWith(o.input, ".PGN") ? "pgn" : "epd";
+  if (o.format == "epd" && !o.html.empty()) {
+    std::cerr << "analyse: --html shows games: it needs a PGN file\n";
+    return std::nullopt;
+  }
   return o;
 }

@@ -35,13 +35,13 @@ struct Analysis {
   std::string output, svg, html, err;
 };
 
-// Runs "quillfen analyse" with the arguments on `jobs` worker processes, its output
-// graph and page in `dir` (as "out", "graph.svg" and "page.html").
+// Runs "quillfen analyse" with the arguments on `jobs` worker processes, its output,
+// graph and (for games) page in `dir` (as "out", "graph.svg" and "page.html").
 Analysis analyseIn(const fs::path& dir, const std::string& input, const std::string& limits, int jobs) {
-  const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + input + " " + limits + " --jobs " +
-                              std::to_string(jobs) + " --output " + (dir / "out").string() + " --svg " +
-                              (dir / "graph.svg").string() + " --html " + (dir / "page.html").string() + " 2> " +
-                              (dir / "err").string();
+  const std::string command =
+      std::string(QUILLFEN_BINARY) + " analyse " + input + " " + limits + " --jobs " + std::to_string(jobs) +
+      " --output " + (dir / "out").string() + " --svg " + (dir / "graph.svg").string() +
+      (input.ends_with(".pgn") ? " --html " + (dir / "page.html").string() : "") + " 2> " + (dir / "err").string();
   Analysis a;
   const int status = std::system(command.c_str());
   a.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -180,6 +180,7 @@ TEST(Analyse, BadArgumentsAndMissingInput) {
                                          {DATA + "positions.epd --part 1", 2},
                                          {DATA + "positions.epd --resume", 2},
                                          {DATA + "positions.epd --resume --output -", 2},
+                                         {DATA + "positions.epd --html page.html", 2},
                                          {"/nonexistent/file.pgn", 2}}) {
     const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + c.args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
