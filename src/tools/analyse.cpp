@@ -227,17 +227,8 @@ bool writeHtml(const AnalyseOptions& o, const Work& w, const std::vector<std::st
                const std::vector<EvalGraph>& graphs) {
   if (o.html.empty()) return true;
   std::vector<ReportGame> games;
-  for (size_t g = 0; g < texts.size() && g < graphs.size(); ++g) {
-    std::vector<PgnGame> written = parsePgn(texts[g]);
-    if (written.empty()) continue;
-    ReportGame game{.written = std::move(written[0]), .fens = {}, .graph = graphs[g]};
-    for (size_t ply = 0; ply <= w.lines[g].moves.size(); ++ply) {
-      engine::Game position;
-      if (!setUpGame(position, w.lines[g], int(ply))) break;  // no position to show
-      game.fens.push_back(position.head().fen());
-    }
-    games.push_back(std::move(game));
-  }
+  for (size_t g = 0; g < texts.size() && g < graphs.size(); ++g)
+    if (std::optional<ReportGame> game = reportGameOf(texts[g], w.lines[g], graphs[g])) games.push_back(*game);
   std::ofstream htmlFile;
   std::ostream* html = openOutput(o.html, htmlFile, false);
   if (html) writeHtmlReport(*html, games, engineName());

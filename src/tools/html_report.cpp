@@ -131,6 +131,18 @@ void writeGame(std::ostream& out, const ReportGame& game, size_t number) {
 
 }  // namespace
 
+std::optional<ReportGame> reportGameOf(const std::string& text, const AnalysisLine& line, const EvalGraph& graph) {
+  std::vector<PgnGame> written = parsePgn(text);
+  if (written.empty()) return std::nullopt;
+  ReportGame game{.written = std::move(written[0]), .fens = {}, .graph = graph};
+  for (size_t ply = 0; ply <= line.moves.size(); ++ply) {
+    engine::Game position;
+    if (!setUpGame(position, line, int(ply))) break;  // no position to show
+    game.fens.push_back(position.head().fen());
+  }
+  return game;
+}
+
 std::string htmlEscaped(std::string_view text) {
   std::string out;
   for (const char c : text) {

@@ -7,11 +7,13 @@
 // "#select=G.P" (game G, after P half-moves), which is also a link to that move.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/analyse_lines.h"
 #include "tools/eval_graph.h"
 #include "tools/pgn.h"
 
@@ -20,6 +22,10 @@ struct ReportGame {
   std::vector<std::string> fens;  // the start position, then the position after each analysed move
   EvalGraph graph;
 };
+
+// The game of the page from the text the analyser wrote for it and the line it
+// analysed; nothing when the text holds no game.
+std::optional<ReportGame> reportGameOf(const std::string& text, const AnalysisLine& line, const EvalGraph& graph);
 
 void writeHtmlReport(std::ostream& out, const std::vector<ReportGame>& games, const std::string& annotator);
 
