@@ -24,6 +24,7 @@
 #include "tools/epd.h"
 #include "tools/eval_graph.h"
 #include "tools/game_over.h"
+#include "tools/html_report.h"
 #include "tools/pgn.h"
 #include "tools/worker_pool.h"
 #include "util/text.h"
@@ -144,14 +145,15 @@ std::ostream* openOutput(const std::string& name, std::ofstream& file, bool appe
 
 // The game's text with an evaluation in the comment of each analysed move, the engine's
 // marks, better lines and summary, and its points in the graph. Written as soon as the
-// game's last position comes back.
-EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vector<PositionAnalysis>& results) {
+// game's last position comes back. Its text is returned for the page.
+std::string writeGame(std::ostream& out, const Work& w, size_t g, const std::vector<PositionAnalysis>& results,
+                      EvalGraph& graph) {
   const AnalysisLine& line = w.lines[g];
   engine::Game start;
   setUpGame(start, line);
   AnnotatedGame annotated{
       .startFen = line.fen, .san = line.san, .evals = {}, .stopComment = line.stop, .annotator = engineName()};
-  EvalGraph graph{.title = gameTitle(w.games[g], g + 1), .values = {}};
+  graph = {.title = gameTitle(w.games[g], g + 1), .values = {}, .firstPly = firstPlyOf(line.fen)};
   annotated.evals.resize(line.moves.size());
   graph.values.resize(line.moves.size());
   // The game's jobs stand together in the job list, in the order of the games; the
@@ -167,8 +169,10 @@ EvalGraph writeGame(std::ostream& out, const Work& w, size_t g, const std::vecto
   }
   // The marks read the position before the first move too: the game's first job, ply 0.
   if (!line.moves.empty()) addJudgement(annotated, line, &results[size_t(begin - w.jobs.begin())]);
-  writeAnnotatedGame(out, w.games[g], annotated);
-  return graph;
+  std::ostringstream text;
+  writeAnnotatedGame(text, w.games[g], annotated);
+  out << text.str();
+  return text.str();
 }
 
 // The record's line in its place: its answer, or the record as it came when not searched.
@@ -213,6 +217,23 @@ bool writeSvg(const AnalyseOptions& o, const std::vector<EvalGraph>& graphs) {
   if (svg) writeEvalGraphs(*svg, graphs);
   if (!svg || !svg->flush()) {
     std::cerr << "analyse: cannot write " << echo(o.svg) << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The page of the games from their written texts, the positions of their lines and their graphs.
+bool writeHtml(const AnalyseOptions& o, const Work& w, const std::vector<std::string>& texts,
+               const std::vector<EvalGraph>& graphs) {
+  if (o.html.empty()) return true;
+  std::vector<ReportGame> games;
+  for (size_t g = 0; g < texts.size() && g < graphs.size(); ++g)
+    if (std::optional<ReportGame> game = reportGameOf(texts[g], w.lines[g], graphs[g])) games.push_back(*game);
+  std::ofstream htmlFile;
+  std::ostream* html = openOutput(o.html, htmlFile, false);
+  if (html) writeHtmlReport(*html, games, engineName());
+  if (!html || !html->flush()) {
+    std::cerr << "analyse: cannot write " << echo(o.html) << "\n";
     return false;
   }
   return true;
@@ -276,7 +297,11 @@ int runAnalyser(const std::vector<std::string>& args) {
 
   std::vector<EvalGraph> graphs;
   for (size_t g = 0; g < kept.graphValues.size(); ++g)
-    graphs.push_back({.title = gameTitle(w.games[g], g + 1), .values = kept.graphValues[g]});
+    graphs.push_back(
+        {.title = gameTitle(w.games[g], g + 1), .values = kept.graphValues[g], .firstPly = firstPlyOf(w.lines[g].fen)});
+  // The games' texts for the page: the kept ones as the file holds them.
+  std::vector<std::string> texts;
+  if (!o.html.empty()) texts = kept.texts;
   AnalyseProgress progress(progressStyle(o), {.itemsDone = kept.items,
                                               .items = items,
                                               .positionsDone = 0,
@@ -289,9 +314,10 @@ int runAnalyser(const std::vector<std::string>& args) {
   size_t next = kept.items;
   auto writeFinished = [&] {
     for (; next < items && remaining[next] == 0; ++next) {
-      if (pgn)
-        graphs.push_back(writeGame(*out, w, next, results));
-      else
+      if (pgn) {
+        std::string text = writeGame(*out, w, next, results, graphs.emplace_back());
+        if (!o.html.empty()) texts.push_back(std::move(text));
+      } else
         writeRecord(*out, w, next, results);
       out->flush();
       progress.itemDone();
@@ -321,7 +347,7 @@ int runAnalyser(const std::vector<std::string>& args) {
     std::cerr << "analyse: a worker process failed\n";
     return 2;
   }
-  if (pgn && !writeSvg(o, graphs)) return 2;
+  if (pgn && (!writeSvg(o, graphs) || !writeHtml(o, w, texts, graphs))) return 2;
   if (w.problems > 0)
     std::cerr << "analyse: " << w.problems << (pgn ? " game(s)" : " line(s)") << " not analysed in full\n";
   return w.problems > 0 ? 1 : 0;

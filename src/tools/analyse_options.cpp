@@ -19,6 +19,7 @@ const char* const ANALYSE_USAGE =
     "  --format F      pgn or epd (default: pgn for a .pgn file, else epd)\n"
     "  --output FILE   the annotated PGN or the EPD lines (default: standard output)\n"
     "  --svg FILE      the evaluation graph of a PGN's games (default: none)\n"
+    "  --html FILE     a page of a PGN's games: graph, marked moves, board (default: none)\n"
     "  --part K/N      only the K-th of N equal runs of games or lines, so that N jobs\n"
     "                  (on other machines) share a file: their outputs, joined in order\n"
     "                  of K, are the output of the whole file\n"
@@ -88,6 +89,8 @@ std::optional<AnalyseOptions> parseAnalyseOptions(const std::vector<std::string>
       o.output = args[++i];
     } else if (a == "--svg" && hasValue) {
       o.svg = args[++i];
+    } else if (a == "--html" && hasValue) {
+      o.html = args[++i];
     } else if (o.input.empty() && !a.empty() && a[0] != '-') {
       o.input = a;
     } else {
@@ -102,5 +105,9 @@ std::optional<AnalyseOptions> parseAnalyseOptions(const std::vector<std::string>
   }
   if (o.nodes == 0 && o.depth == 0) o.nodes = 1000000;
   if (o.format.empty()) o.format = endsWith(o.input, ".pgn") || endsWith(o.input, ".PGN") ? "pgn" : "epd";
+  if (o.format == "epd" && !o.html.empty()) {
+    std::cerr << "analyse: --html shows games: it needs a PGN file\n";
+    return std::nullopt;
+  }
   return o;
 }

@@ -14,7 +14,8 @@ struct AnalyseOptions {
   int hashMb = 16;
   std::string format;  // "pgn" or "epd"
   std::string output = "-";
-  std::string svg;  // empty: no graph
+  std::string svg;   // empty: no graph
+  std::string html;  // empty: no page
   int part = 1, parts = 1;
   bool quiet = false;
   bool resume = false;  // keep what an earlier, stopped run wrote to the output and go on

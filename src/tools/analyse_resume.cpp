@@ -13,10 +13,14 @@ std::string withoutGlyphs(const std::string& move) {
   return end == std::string::npos ? move : move.substr(0, end + 1);
 }
 
-// The point a "[%eval ...]" text stands for in the graph: a mate at the edge.
-double graphValueOf(const std::string& eval) {
-  if (!eval.empty() && eval[0] == '#') return eval.size() > 1 && eval[1] == '-' ? -EVAL_GRAPH_LIMIT : EVAL_GRAPH_LIMIT;
-  return std::clamp(std::strtod(eval.c_str(), nullptr), -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT);
+// The point a "[%eval ...]" text stands for in the graph, as graphValue gives it: a
+// mate at the edge and flagged.
+GraphPoint graphValueOf(const std::string& eval) {
+  if (!eval.empty() && eval[0] == '#') {
+    const int side = eval.size() > 1 && eval[1] == '-' ? -1 : 1;
+    return {.pawns = side * EVAL_GRAPH_LIMIT, .mate = side};
+  }
+  return {.pawns = std::clamp(std::strtod(eval.c_str(), nullptr), -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT), .mate = 0};
 }
 
 // The evaluation in the comments of a main-line move, or nothing.
@@ -32,14 +36,14 @@ std::optional<std::string> evalOf(const PgnMoveText& text) {
 
 // The graph of the written game when it is the analysis of the input's game: the same
 // tags (the annotator's own), main line and result, an evaluation on every analysed move.
-std::optional<std::vector<double>> analysisOf(const PgnGame& written, const PgnGame& game, const AnalysisLine& line,
-                                              const std::string& annotator) {
+std::optional<std::vector<GraphPoint>> analysisOf(const PgnGame& written, const PgnGame& game, const AnalysisLine& line,
+                                                  const std::string& annotator) {
   if (written.tag("Annotator") != annotator || written.result != game.result ||
       written.moves.size() != game.moves.size())
     return std::nullopt;
   for (const auto& [name, value] : game.tags)
     if (name != "Annotator" && written.tag(name) != value) return std::nullopt;
-  std::vector<double> values;
+  std::vector<GraphPoint> values;
   for (size_t i = 0; i < game.moves.size(); ++i) {
     const bool analysed = i < line.moves.size();
     if (withoutGlyphs(written.moves[i]) != withoutGlyphs(analysed ? line.san[i] : game.moves[i])) return std::nullopt;
@@ -71,8 +75,9 @@ KeptOutput keptGames(std::string_view text, const std::vector<PgnGame>& games, c
       if (chunk.size() < ending.size() || chunk.substr(chunk.size() - ending.size()) != ending) continue;
       const std::vector<PgnGame> written = parsePgn(chunk);
       if (written.size() != 1) break;  // past the game's end
-      if (std::optional<std::vector<double>> values = analysisOf(written[0], game, lines[kept.items], annotator)) {
+      if (std::optional<std::vector<GraphPoint>> values = analysisOf(written[0], game, lines[kept.items], annotator)) {
         kept.graphValues.push_back(std::move(*values));
+        kept.texts.emplace_back(chunk);
         kept.bytes = next;
         ++kept.items;
         found = true;

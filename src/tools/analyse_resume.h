@@ -11,12 +11,14 @@
 
 #include "tools/analyse_lines.h"
 #include "tools/epd.h"
+#include "tools/eval_graph.h"
 #include "tools/pgn.h"
 
 struct KeptOutput {
-  size_t items = 0;                              // the first games or lines of the input that are there
-  size_t bytes = 0;                              // the length of their text at the start of the file
-  std::vector<std::vector<double>> graphValues;  // per kept game: its graph, read from its evaluations
+  size_t items = 0;                                  // the first games or lines of the input that are there
+  size_t bytes = 0;                                  // the length of their text at the start of the file
+  std::vector<std::vector<GraphPoint>> graphValues;  // per kept game: its graph, read from its evaluations
+  std::vector<std::string> texts;                    // per kept game: its text in the file
 };
 
 // The games of an annotated PGN that an analysis of `games` (read as `lines`) by

@@ -20,10 +20,11 @@ std::string evalText(const PositionAnalysis& r, Color sideToMove) {
   return text;
 }
 
-double graphValue(const PositionAnalysis& r, Color sideToMove) {
+GraphPoint graphValue(const PositionAnalysis& r, Color sideToMove) {
   const int white = sideToMove == WHITE ? r.score : -r.score;
-  if (isMateScore(white) || (r.terminal && white != 0)) return white > 0 ? EVAL_GRAPH_LIMIT : -EVAL_GRAPH_LIMIT;
-  return std::clamp(white / 100.0, -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT);
+  if (isMateScore(white) || (r.terminal && white != 0))
+    return {.pawns = white > 0 ? EVAL_GRAPH_LIMIT : -EVAL_GRAPH_LIMIT, .mate = white > 0 ? 1 : -1};
+  return {.pawns = std::clamp(white / 100.0, -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT), .mate = 0};
 }
 
 std::string gameTitle(const PgnGame& game, size_t number) {

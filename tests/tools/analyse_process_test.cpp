@@ -32,20 +32,22 @@ std::string readText(const fs::path& path) {
 
 struct Analysis {
   int exitCode = -1;
-  std::string output, svg, err;
+  std::string output, svg, html, err;
 };
 
-// Runs "quillfen analyse" with the arguments on `jobs` worker processes, its output
-// and graph in `dir` (as "out" and "graph.svg").
+// Runs "quillfen analyse" with the arguments on `jobs` worker processes, its output,
+// graph and (for games) page in `dir` (as "out", "graph.svg" and "page.html").
 Analysis analyseIn(const fs::path& dir, const std::string& input, const std::string& limits, int jobs) {
-  const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + input + " " + limits + " --jobs " +
-                              std::to_string(jobs) + " --output " + (dir / "out").string() + " --svg " +
-                              (dir / "graph.svg").string() + " 2> " + (dir / "err").string();
+  const std::string command =
+      std::string(QUILLFEN_BINARY) + " analyse " + input + " " + limits + " --jobs " + std::to_string(jobs) +
+      " --output " + (dir / "out").string() + " --svg " + (dir / "graph.svg").string() +
+      (input.ends_with(".pgn") ? " --html " + (dir / "page.html").string() : "") + " 2> " + (dir / "err").string();
   Analysis a;
   const int status = std::system(command.c_str());
   a.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   a.output = readText(dir / "out");
   a.svg = readText(dir / "graph.svg");
+  a.html = readText(dir / "page.html");
   a.err = readText(dir / "err");
   return a;
 }
@@ -178,6 +180,7 @@ TEST(Analyse, BadArgumentsAndMissingInput) {
                                          {DATA + "positions.epd --part 1", 2},
                                          {DATA + "positions.epd --resume", 2},
                                          {DATA + "positions.epd --resume --output -", 2},
+                                         {DATA + "positions.epd --html page.html", 2},
                                          {"/nonexistent/file.pgn", 2}}) {
     const std::string command = std::string(QUILLFEN_BINARY) + " analyse " + c.args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -392,7 +395,8 @@ std::string problemsIn(const std::string& err) {
 
 // A run killed part-way, its last game then cut short as a kill inside a write would
 // leave it, and started again with --resume: it ends with what an uninterrupted run
-// writes (the graph too, the same exit code and problems) and searches fewer positions.
+// writes (the graph and the page too, the same exit code and problems) and searches
+// fewer positions.
 // Resumed once more, it searches nothing.
 TEST(Analyse, AKilledRunResumedEndsAsAnUninterruptedOne) {
   const fs::path dir = fs::temp_directory_path() / ("analyse-resume-" + std::to_string(getpid()));
@@ -424,6 +428,8 @@ TEST(Analyse, AKilledRunResumedEndsAsAnUninterruptedOne) {
   EXPECT_EQ(resumed.exitCode, full.exitCode);
   EXPECT_EQ(resumed.output, full.output);
   EXPECT_EQ(resumed.svg, full.svg);
+  EXPECT_EQ(resumed.html, full.html);
+  EXPECT_NE(full.html.find("class=\"mate\""), std::string::npos) << "a mate read back is still one";
   EXPECT_EQ(problemsIn(resumed.err), problemsIn(full.err));
   EXPECT_GT(positionsSearched(resumed.err), 0) << resumed.err;
   EXPECT_LT(positionsSearched(resumed.err), positionsSearched(full.err)) << resumed.err;
@@ -431,6 +437,7 @@ TEST(Analyse, AKilledRunResumedEndsAsAnUninterruptedOne) {
   const Analysis again = analyseIn(dir, input, "--nodes 2000 --resume", 1);
   EXPECT_EQ(again.output, full.output);
   EXPECT_EQ(again.svg, full.svg);
+  EXPECT_EQ(again.html, full.html);
   EXPECT_NE(again.err.find("analyse: 40 of 40 games kept in"), std::string::npos) << again.err;
   EXPECT_EQ(positionsSearched(again.err), -1) << "nothing to search, no progress";
   fs::remove_all(dir);
