@@ -1,5 +1,6 @@
 #include "engine/options.h"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 namespace engine {
 
 namespace {
+
+constexpr int MAX_SKILL_LEVEL = 20;
 
 using settings::OptionCheck;
 using settings::OptionSpin;
@@ -57,6 +60,14 @@ void applyOpponent(const OptionChange& c) {
   if (words.size() < 2 || !parseNumber(words[1], rating)) return;
   changeOption(c.session, OptionId::CONTEMPT, std::to_string((2800 - rating) / 10));
   printInfo("Contempt set to " + std::to_string(intOption(OptionId::CONTEMPT)));
+}
+
+// Skill Level and the pair UCI_LimitStrength / UCI_Elo set the same limit: whichever was
+// set last holds, so the level writes the pair's values.
+void applySkillLevel(const OptionChange&) {
+  const int level = intOption(OptionId::SKILL_LEVEL);
+  static_cast<OptionCheck&>(stored(OptionId::LIMIT_STRENGTH)).value = level < MAX_SKILL_LEVEL;
+  if (level < MAX_SKILL_LEVEL) static_cast<OptionSpin&>(stored(OptionId::ELO)).value = skillRating(level);
 }
 
 // A wrong path leaves tablebases off and says so; it never ends the engine. A value of
@@ -103,6 +114,8 @@ std::vector<OptionRow> buildRows() {
        .xboard = XBoardUse::ANNOUNCED},
       {.id = ELO, .name = "UCI_Elo", .type = Spin, .defaultValue = std::to_string(strength::MAX_ELO),
        .min = strength::MIN_ELO, .max = strength::MAX_ELO, .xboard = XBoardUse::ANNOUNCED},
+      {.id = SKILL_LEVEL, .name = "Skill Level", .type = Spin, .defaultValue = std::to_string(MAX_SKILL_LEVEL),
+       .min = 0, .max = MAX_SKILL_LEVEL, .xboard = XBoardUse::ANNOUNCED, .effect = applySkillLevel},
       {.id = PRINT_OPTIONS, .name = "Print Options", .type = Button, .hidden = true,
        .effect = [](const OptionChange&) { settings::listInfo(); }},
       {.id = THREADS, .name = "Threads", .type = Spin, .defaultValue = "1", .min = 1, .max = 128, .timing = RESEARCH,
@@ -211,6 +224,11 @@ bool changeOption(Session* session, const std::string& name, const std::optional
 void reapplyOptions(Session* session) {
   for (const OptionRow& r : optionRows())
     if (r.reappliedOnIsready && r.effect) r.effect({.option = stored(r.id), .given = std::nullopt, .session = session});
+}
+
+int skillRating(int level) {
+  const int range = strength::MAX_ELO - strength::MIN_ELO;
+  return strength::MIN_ELO + (std::clamp(level, 0, MAX_SKILL_LEVEL) * range + MAX_SKILL_LEVEL / 2) / MAX_SKILL_LEVEL;
 }
 
 bool resizeHash(int mb) {

@@ -32,6 +32,7 @@ enum class OptionId : uint8_t {
   SYZYGY_50_MOVE_RULE,
   LIMIT_STRENGTH,
   ELO,
+  SKILL_LEVEL,
   PRINT_OPTIONS,
   THREADS,
   PONDER,
@@ -108,6 +109,10 @@ bool changeOption(Session* session, OptionId id, const std::optional<std::string
                   const std::function<void(const OptionRow&)>& beforeChange = {});
 // "isready": the rows that ask for it apply their stored values again.
 void reapplyOptions(Session* session);
+
+// The rating of a Skill Level below the top one: 0 is the lowest rating of UCI_Elo's
+// range, and the steps up to 19 spread evenly below its top; 20 is full strength.
+int skillRating(int level);
 
 // Resizes the transposition table to `mb` megabytes; when the memory cannot be had,
 // the current table stays and a line says so.

@@ -132,6 +132,18 @@ std::vector<Case> cases() {
        {{"UCI_Elo", "2200"}},
        [] { return number(intOption(OptionId::ELO)); },
        "1500"},
+      {"Skill Level",
+       "0",
+       "option Skill Level=0",
+       {{"UCI_LimitStrength", "false"}, {"UCI_Elo", "2200"}, {"Skill Level", "20"}},
+       [] { return number(boolOption(OptionId::LIMIT_STRENGTH)) + " " + number(intOption(OptionId::ELO)); },
+       "1 1350"},
+      {"Skill Level",
+       "20",
+       "option Skill Level=20",
+       {{"UCI_LimitStrength", "true"}, {"UCI_Elo", "1500"}, {"Skill Level", "3"}},
+       [] { return number(boolOption(OptionId::LIMIT_STRENGTH)); },
+       "0"},
       {"Threads", "3", "cores 3", {{"Threads", "1"}}, [] { return number(helperCount + 1); }, "3"},
       {"Threads", "1000", "cores 1000", {{"Threads", "1"}}, [] { return number(helperCount + 1); }, "128"},
       {"Move Overhead",
@@ -179,9 +191,10 @@ class OptionPaths : public ::testing::Test {
  protected:
   void TearDown() override {
     CaptureCout quiet;
-    for (const char* name : {"Ponder", "UCI_ShowWDL", "UCI_Chess960", "MultiPV", "Contempt", "UCI_AnalyseMode",
-                             "BookFile", "OwnBook", "BookDepth", "BestBookMove", "SyzygyProbeLimit", "Syzygy50MoveRule",
-                             "SyzygyProbeDepth", "UCI_LimitStrength", "UCI_Elo", "Move Overhead", "Nodestime"})
+    for (const char* name :
+         {"Ponder", "UCI_ShowWDL", "UCI_Chess960", "MultiPV", "Contempt", "UCI_AnalyseMode", "BookFile", "OwnBook",
+          "BookDepth", "BestBookMove", "SyzygyProbeLimit", "Syzygy50MoveRule", "SyzygyProbeDepth", "UCI_LimitStrength",
+          "UCI_Elo", "Skill Level", "Move Overhead", "Nodestime"})
       engine::changeOption(nullptr, name, engine::findRow(name)->defaultValue);
     engine::changeOption(nullptr, OptionId::SYZYGY_PATH, "<empty>");
     engine::changeOption(nullptr, OptionId::HASH, std::to_string(hash_));
@@ -262,6 +275,26 @@ TEST_F(OptionPaths, EveryOptionIsCovered) {
   for (const Case& c : cases()) covered.push_back(c.option);
   for (const engine::OptionRow& row : engine::optionRows())
     EXPECT_NE(std::find(covered.begin(), covered.end(), row.name), covered.end()) << row.name;
+}
+
+// Skill Level and UCI_LimitStrength / UCI_Elo set one limit: the one set last holds.
+TEST_F(OptionPaths, SkillLevelAndTheRatingTakeTurns) {
+  CaptureCout capture;
+  uci::UCIInterface uci;
+  uci.dispatch("setoption name Skill Level value 10");
+  EXPECT_TRUE(engine::boolOption(OptionId::LIMIT_STRENGTH));
+  EXPECT_EQ(engine::intOption(OptionId::ELO), engine::skillRating(10));
+  uci.dispatch("setoption name UCI_Elo value 2000");
+  EXPECT_EQ(engine::intOption(OptionId::ELO), 2000);
+  uci.dispatch("setoption name UCI_LimitStrength value false");
+  EXPECT_FALSE(engine::boolOption(OptionId::LIMIT_STRENGTH));
+  uci.dispatch("setoption name Skill Level value 4");
+  EXPECT_TRUE(engine::boolOption(OptionId::LIMIT_STRENGTH));
+  EXPECT_EQ(engine::intOption(OptionId::ELO), engine::skillRating(4));
+  // 0 is the lowest rating, 19 below the top; 20 is full strength.
+  EXPECT_EQ(engine::skillRating(0), 1350);
+  EXPECT_EQ(engine::skillRating(10), 1775);
+  EXPECT_EQ(engine::skillRating(19), 2158);
 }
 
 // XBoard sets its options under the names it announced, exactly; a check takes 1 for on.

@@ -50,6 +50,7 @@ TEST(UciProcess, HandshakeListsIdentityAndOptions) {
       "option name MultiPV type spin default 1 min 1 max 216",
       "option name OwnBook type check default false",
       "option name Ponder type check default false",
+      "option name Skill Level type spin default 20 min 0 max 20",
       "option name Syzygy50MoveRule type check default true",
       "option name SyzygyPath type string",
       "option name SyzygyProbeDepth type spin default 8 min 0 max 129",

@@ -30,6 +30,7 @@ TEST(XBoardProcess, FeaturesAfterProtover) {
       "feature option=\"Syzygy50MoveRule -check 1\"",
       "feature option=\"UCI_LimitStrength -check 0\"",
       "feature option=\"UCI_Elo -spin 2200 1350 2200\"",
+      "feature option=\"Skill Level -spin 20 0 20\"",
       "feature done=1",
   };
   const long count = long(std::size(expected));
