@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <thread>
 #include <vector>
 
@@ -158,8 +159,13 @@ struct Table {
   std::vector<OptionRow> rows = buildRows();
   std::array<settings::Option*, size_t(OptionId::COUNT)> options{};
 
+  // The rows stand in the order of their ids, which index them.
   Table() {
-    for (const OptionRow& r : rows) options[size_t(r.id)] = &settings::add(makeOption(r), r.formerName);
+    assert(rows.size() == size_t(OptionId::COUNT));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      assert(size_t(rows[i].id) == i);
+      options[i] = &settings::add(makeOption(rows[i]), rows[i].formerName);
+    }
   }
   const OptionRow* rowOf(const settings::Option* option) const {
     for (const OptionRow& r : rows)
@@ -179,10 +185,7 @@ settings::Option& stored(OptionId id) { return *table().options[size_t(id)]; }
 
 std::span<const OptionRow> optionRows() { return table().rows; }
 
-const OptionRow& row(OptionId id) {
-  const Table& t = table();
-  return *t.rowOf(t.options[size_t(id)]);
-}
+const OptionRow& row(OptionId id) { return table().rows[size_t(id)]; }
 
 const OptionRow* findRow(const std::string& name) {
   const Table& t = table();

@@ -1,6 +1,7 @@
 #include "tools/analyse_resume.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -16,11 +17,9 @@ std::string withoutGlyphs(const std::string& move) {
 // The point a "[%eval ...]" text stands for in the graph, as graphValue gives it: a
 // mate at the edge and flagged.
 GraphPoint graphValueOf(const std::string& eval) {
-  if (!eval.empty() && eval[0] == '#') {
-    const int side = eval.size() > 1 && eval[1] == '-' ? -1 : 1;
-    return {.pawns = side * EVAL_GRAPH_LIMIT, .mate = side};
-  }
-  return {.pawns = std::clamp(std::strtod(eval.c_str(), nullptr), -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT), .mate = 0};
+  if (!eval.empty() && eval[0] == '#') return graphPoint(eval.size() > 1 && eval[1] == '-' ? -1 : 1, true);
+  // Two decimals of pawns: the centipawns they were written from.
+  return graphPoint(int(std::lround(std::strtod(eval.c_str(), nullptr) * 100)), false);
 }
 
 // The evaluation in the comments of a main-line move, or nothing.

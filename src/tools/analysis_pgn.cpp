@@ -22,9 +22,7 @@ std::string evalText(const PositionAnalysis& r, Color sideToMove) {
 
 GraphPoint graphValue(const PositionAnalysis& r, Color sideToMove) {
   const int white = sideToMove == WHITE ? r.score : -r.score;
-  if (isMateScore(white) || (r.terminal && white != 0))
-    return {.pawns = white > 0 ? EVAL_GRAPH_LIMIT : -EVAL_GRAPH_LIMIT, .mate = white > 0 ? 1 : -1};
-  return {.pawns = std::clamp(white / 100.0, -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT), .mate = 0};
+  return graphPoint(white, isMateScore(white) || (r.terminal && white != 0));
 }
 
 std::string gameTitle(const PgnGame& game, size_t number) {

@@ -93,6 +93,11 @@ int firstPlyOf(const std::string& fen) {
   return 2 * (std::max(moveNumber, 1) - 1) + (side == "b" ? 1 : 0);
 }
 
+GraphPoint graphPoint(int white, bool mate) {
+  if (mate) return {.pawns = white > 0 ? EVAL_GRAPH_LIMIT : -EVAL_GRAPH_LIMIT, .mate = white > 0 ? 1 : -1};
+  return {.pawns = std::clamp(white / 100.0, -EVAL_GRAPH_LIMIT, EVAL_GRAPH_LIMIT), .mate = 0};
+}
+
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {

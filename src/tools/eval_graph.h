@@ -15,6 +15,10 @@ struct GraphPoint {
   bool operator==(const GraphPoint&) const = default;
 };
 
+// The point of a score: centipawns from White's view held to the limit, or, for a
+// mate, the edge of the side that mates (the sign of `white`).
+GraphPoint graphPoint(int white, bool mate);
+
 struct EvalGraph {
   std::string title;
   std::vector<GraphPoint> values;  // after each move
